@@ -1,0 +1,11 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// Runs work in a child process and returns the bytes it produced. libmdb
+// trusts the file it reads, so a damaged file can crash it; in a child the
+// crash only ends the child. The child's messages on stderr are kept out of
+// the console's output and used to describe a failure.
+// Throws Failure with the work's own message when it threw one, or with the
+// way the child ended and its last message when it crashed.
+std::string runIsolated(const std::function<std::string()>& work);

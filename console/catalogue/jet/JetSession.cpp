@@ -1,0 +1,97 @@
+#include "catalogue/jet/JetSession.h"
+
+#include "catalogue/ConnectionProperties.h"
+#include "catalogue/DataAccess.h"
+#include "catalogue/DatabaseSession.h"
+#include "catalogue/FieldText.h"
+#include "catalogue/jet/IsolatedCall.h"
+#include "catalogue/jet/JetHeader.h"
+#include "catalogue/jet/JetTableCopy.h"
+#include "catalogue/jet/Sqlite.h"
+#include "form/Failure.h"
+
+#include <algorithm>
+
+namespace {
+class JetSession : public DatabaseSession, public std::enable_shared_from_this<JetSession> {
+public:
+    std::unique_ptr<ResultRows> query(const std::string& sql) override;
+    SqliteDatabase db;
+};
+
+// The rows of one SQLite statement; keeps the session alive while it reads.
+class SqliteRows : public ResultRows {
+public:
+    SqliteRows(std::shared_ptr<JetSession> session, const std::string& sql)
+        : session_(std::move(session)), statement_(session_->db, sql)
+    {
+        sqlite3_stmt* s = statement_.get();
+        const int count = sqlite3_column_count(s);
+        for (int i = 0; i < count; ++i) {
+            const char* table = sqlite3_column_table_name(s, i);
+            columns_.push_back({sqlite3_column_name(s, i), table ? table : ""});
+        }
+        row_.resize(columns_.size());
+    }
+
+    const std::vector<ResultColumn>& columns() const override { return columns_; }
+    const ResultRow& row() const override { return row_; }
+
+    bool next() override
+    {
+        if (!statement_.step())
+            return false;
+        sqlite3_stmt* s = statement_.get();
+        for (std::size_t i = 0; i < row_.size(); ++i)
+            row_[i] = valueText(s, static_cast<int>(i));
+        return true;
+    }
+
+private:
+    static std::optional<std::string> valueText(sqlite3_stmt* s, int i)
+    {
+        switch (sqlite3_column_type(s, i)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            return integerText(sqlite3_column_int64(s, i));
+        case SQLITE_FLOAT:
+            return realText(sqlite3_column_double(s, i));
+        default: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, i));
+            return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+        }
+        }
+    }
+
+    std::shared_ptr<JetSession> session_;
+    SqliteStatement statement_;
+    std::vector<ResultColumn> columns_;
+    ResultRow row_;
+};
+
+std::unique_ptr<ResultRows> JetSession::query(const std::string& sql)
+{
+    return std::make_unique<SqliteRows>(shared_from_this(), sql);
+}
+}
+
+std::shared_ptr<DatabaseSession> openJetSession(const ConnectionProperties& properties)
+{
+    std::string path = properties.getOr("Data Source", "");
+    std::replace(path.begin(), path.end(), '\\', '/');
+
+    const JetHeader header = JetHeader::read(path);
+    if (!header.password.empty() && header.password != properties.getOr("Jet OLEDB:Database Password", ""))
+        throw Failure(data_access_text::InvalidPassword);
+
+    std::string tables;
+    try {
+        tables = runIsolated([&path] { return copyJetTables(path); });
+    } catch (const Failure& e) {
+        throw Failure("The database '" + path + "' is damaged and cannot be read: " + e.what());
+    }
+    auto session = std::make_shared<JetSession>();
+    session->db.deserialize(tables);
+    return session;
+}

@@ -1,0 +1,32 @@
+#include "DigitalOutputCommands.h"
+
+#include "DeviceCommandEnvelope.h"
+#include "form/Failure.h"
+
+std::string digitalOutputNodeKey(const std::string& nodeKey)
+{
+    if (nodeKey.empty())
+        throw Failure(failure_text::InvalidArgument);
+    // Drop the last character, not the last byte of a longer UTF-8 sequence.
+    std::size_t end = nodeKey.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(nodeKey[end]) & 0xC0) == 0x80)
+        --end;
+    return nodeKey.substr(0, end) + "3";
+}
+
+void DigitalOutputCommands::switchOutput(const std::string& command)
+{
+    if (!envelope_.cameraIsCurrent())
+        return;
+    envelope_.send(
+        [&] {
+            const DeviceContext& device = envelope_.device();
+            DeviceCommand described;
+            described.nodeKey = digitalOutputNodeKey(device.NodeKey);
+            described.command = command;
+            described.serviceID = device.ServiceID;
+            described.deviceNode = "1";
+            return described;
+        },
+        ReplyHandling::Stored);
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include "FormControls.h"
+
+#include <string>
+
+class QWidget;
+
+// Creates every control of the window at its place, with its caption, initial
+// content, tag, name and accessible texts, and sets the focus order.
+class FormLayout {
+public:
+    // The player widget takes the player's place; without one (tests with a
+    // recording player) an empty frame stands there.
+    static FormControls build(QWidget* form, QWidget* playerWidget, const std::string& devicePassword);
+};

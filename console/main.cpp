@@ -1,0 +1,20 @@
+#include "form/ConsoleSettings.h"
+#include "form/Form1.h"
+#include "form/MessageBoxDialogs.h"
+#include "player/SimulatedPlayer.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+
+    MessageBoxDialogs dialogs;
+    auto* player = new SimulatedPlayer; // owned by the window once placed in it
+    Form1 window(*player, player, dialogs, ConsoleSettings::load(programFolder), programFolder);
+    dialogs.setParent(&window);
+    window.Form_Load();
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,102 @@
+#include "PlayerCallTable.h"
+
+#include "form/Failure.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+using enum ArgType;
+
+constexpr std::array<ArgType, 0> noArgs{};
+constexpr std::array boolArg{Bool};
+constexpr std::array int16Arg{Int16};
+constexpr std::array floatArg{Float};
+// AddCamera in call order; argument 13 is written back, 22 is the password.
+constexpr std::array addCameraArgs{Int16, Int16, Text,  Int16, Int16, Int16, Text,  Int32,
+                                   Text,  Int32, Int16, Int16, Int16Ref, Int16, Int16, Int16,
+                                   Int16, Int16, Text,  Text,  Text,  Text};
+constexpr std::size_t addCameraPassword = 21;
+
+constexpr InvokeKind Put = InvokeKind::Put;
+constexpr InvokeKind Get = InvokeKind::Get;
+constexpr InvokeKind Call = InvokeKind::Call;
+
+const std::array<PlayerOperation, 24> operations{{
+    {dispid::Playing, "Playing", Put, boolArg, {}},
+    {dispid::Compression, "Compression", Put, int16Arg, {}},
+    {dispid::CurrentCamera, "CurrentCamera", Get, noArgs, {}},
+    {dispid::AudioEnabled, "AudioEnabled", Put, boolArg, {}},
+    {dispid::Property24, "Property24", Put, boolArg, {}},
+    {dispid::Brightness, "Brightness", Put, int16Arg, {}},
+    {dispid::Contrast, "Contrast", Put, int16Arg, {}},
+    {dispid::Saturation, "Saturation", Put, int16Arg, {}},
+    {dispid::Hue, "Hue", Put, int16Arg, {}},
+    {dispid::Property33, "Property33", Put, boolArg, {}},
+    {dispid::Decoding, "Decoding", Put, boolArg, {}},
+    {dispid::AddCamera, "AddCamera", Call, addCameraArgs, addCameraPassword},
+    {dispid::RemoveCameras, "RemoveCameras", Call, noArgs, {}},
+    {dispid::Pan, "Pan", Call, int16Arg, {}},
+    {dispid::Tilt, "Tilt", Call, int16Arg, {}},
+    {dispid::Zoom, "Zoom", Call, int16Arg, {}},
+    {dispid::Cruise, "Cruise", Call, int16Arg, {}},
+    {dispid::StopMotion, "StopMotion", Call, noArgs, {}},
+    {dispid::Home, "Home", Call, int16Arg, {}},
+    {dispid::SetSpeed, "SetSpeed", Call, int16Arg, {}},
+    {dispid::Patrol, "Patrol", Call, int16Arg, {}},
+    {dispid::Talk, "Talk", Call, boolArg, {}},
+    {dispid::RefreshLocale, "RefreshLocale", Call, noArgs, {}},
+    {dispid::Height, "Height", Put, floatArg, {}},
+}};
+
+static_assert(std::is_same_v<std::variant_alternative_t<std::size_t(Int16), Variant>, std::int16_t>);
+static_assert(std::is_same_v<std::variant_alternative_t<std::size_t(Int16Ref), Variant>, ::Int16Ref>);
+
+// Automation names of the Variant alternatives, in their order.
+constexpr std::array<const char*, 7> typeNames{
+    "VT_EMPTY (nothing)",        "VT_BOOL (true/false)", "VT_I2 (16-bit integer)",
+    "VT_I4 (32-bit integer)",    "VT_R4 (single float)", "VT_BSTR (text)",
+    "VT_I2 by reference (VT_BYREF|VT_I2)"};
+
+const char* kindName(InvokeKind kind)
+{
+    switch (kind) {
+    case InvokeKind::Put: return "a property to write";
+    case InvokeKind::Get: return "a property to read";
+    case InvokeKind::Call: return "a method";
+    }
+    return "";
+}
+
+std::string named(const PlayerOperation& op)
+{
+    return std::string(op.name) + " (dispatch id " + std::to_string(op.id) + ")";
+}
+
+} // namespace
+
+const PlayerOperation& checkedOperation(DispId id, InvokeKind kind, const VariantList& args)
+{
+    const auto found = std::find_if(operations.begin(), operations.end(),
+                                    [id](const PlayerOperation& op) { return op.id == id; });
+    if (found == operations.end())
+        throw Failure("Member not found: the player has no dispatch id " + std::to_string(id));
+    const PlayerOperation& op = *found;
+    if (op.kind != kind)
+        throw Failure("Member not found: " + named(op) + " is " + kindName(op.kind) + ", not "
+                      + kindName(kind));
+    if (args.size() != op.args.size())
+        throw Failure("Invalid number of parameters: " + named(op) + " takes "
+                      + std::to_string(op.args.size()) + ", got " + std::to_string(args.size()));
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto expected = static_cast<std::size_t>(op.args[i]);
+        if (args[i].index() != expected)
+            throw Failure(std::string(failure_text::TypeMismatch) + ": argument "
+                          + std::to_string(i + 1) + " of " + named(op) + " must be "
+                          + typeNames[expected] + ", got " + typeNames[args[i].index()]);
+    }
+    return op;
+}

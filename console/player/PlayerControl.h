@@ -1,0 +1,52 @@
+#pragma once
+#include "Variant.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// How a dispatch id is used: write a property, read one, or call a method.
+enum class InvokeKind { Put, Get, Call };
+
+using DispId = std::uint32_t;
+
+// The hosted player, reached only through dispatch ids. A failing call throws
+// Failure with the player's description.
+class PlayerControl {
+public:
+    // Code and text of the player's PlayerMessage event.
+    using MessageSink = std::function<void(const std::string& code, const std::string& text)>;
+
+    virtual ~PlayerControl() = default;
+    virtual Variant invoke(DispId id, InvokeKind kind, VariantList& args) = 0;
+    virtual void setMessageSink(MessageSink sink) = 0;
+};
+
+// The dispatch ids the console uses.
+namespace dispid {
+inline constexpr DispId Playing = 3;
+inline constexpr DispId Compression = 11;
+inline constexpr DispId CurrentCamera = 20;
+inline constexpr DispId AudioEnabled = 22;
+inline constexpr DispId Property24 = 24;
+inline constexpr DispId Brightness = 29;
+inline constexpr DispId Contrast = 30;
+inline constexpr DispId Saturation = 31;
+inline constexpr DispId Hue = 32;
+inline constexpr DispId Property33 = 33;
+inline constexpr DispId Decoding = 37;
+inline constexpr DispId AddCamera = 38;
+inline constexpr DispId RemoveCameras = 41;
+inline constexpr DispId Pan = 43;
+inline constexpr DispId Tilt = 44;
+inline constexpr DispId Zoom = 45;
+inline constexpr DispId Cruise = 46;
+inline constexpr DispId StopMotion = 52;
+inline constexpr DispId Home = 53;
+inline constexpr DispId SetSpeed = 56;
+inline constexpr DispId Patrol = 59;
+inline constexpr DispId Talk = 60;
+inline constexpr DispId RefreshLocale = 61;
+// Served by the host's site of the control, not by the control itself.
+inline constexpr DispId Height = 0x80010006u;
+} // namespace dispid

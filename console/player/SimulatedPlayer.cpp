@@ -1,0 +1,132 @@
+#include "SimulatedPlayer.h"
+
+#include "PlayerCallTable.h"
+#include "PlayerScreen.h"
+#include "form/Failure.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <variant>
+
+namespace {
+
+// Positions of the AddCamera arguments the player uses (counted from 0).
+namespace addcam {
+constexpr std::size_t deviceLib = 2;
+constexpr std::size_t networkIP = 8;
+constexpr std::size_t networkPort = 9;
+constexpr std::size_t channel = 10;
+constexpr std::size_t cameraNumber = 12; // by reference: the player's number for the camera
+constexpr std::size_t nodeKey = 19;
+} // namespace addcam
+
+// "di_DLinkCam3 192.168.1.64:80 ch1 A3!B1!C1!D1": never the account or password.
+std::string cameraName(const VariantList& args)
+{
+    std::string name = std::get<std::string>(args[addcam::deviceLib]);
+    if (!name.empty())
+        name += ' ';
+    name += std::get<std::string>(args[addcam::networkIP]) + ':'
+            + std::to_string(std::get<std::int32_t>(args[addcam::networkPort])) + " ch"
+            + std::to_string(std::get<std::int16_t>(args[addcam::channel]));
+    const auto& nodeKey = std::get<std::string>(args[addcam::nodeKey]);
+    if (!nodeKey.empty())
+        name += ' ' + nodeKey;
+    return name;
+}
+
+} // namespace
+
+SimulatedPlayer::SimulatedPlayer(QWidget* parent, std::chrono::milliseconds talkRelease)
+    : QWidget(parent)
+{
+    talkRelease_.setSingleShot(true);
+    talkRelease_.setInterval(talkRelease);
+    connect(&talkRelease_, &QTimer::timeout, this, &SimulatedPlayer::releaseTalk);
+}
+
+Variant SimulatedPlayer::invoke(DispId id, InvokeKind kind, VariantList& args)
+{
+    const PlayerOperation& op = checkedOperation(id, kind, args);
+    Variant result = apply(id, args);
+    trace_.record(op, args);
+    update();
+    return result;
+}
+
+Variant SimulatedPlayer::apply(DispId id, VariantList& args)
+{
+    const auto flag = [&args] { return std::get<bool>(args.front()); };
+    const auto number = [&args] { return std::get<std::int16_t>(args.front()); };
+    PictureValues& picture = state_.picture;
+    PtzView& view = state_.view;
+
+    switch (id) {
+    case dispid::CurrentCamera: return state_.camera;
+    case dispid::Playing: state_.playing = flag(); break;
+    case dispid::AudioEnabled: state_.audio = flag(); break;
+    case dispid::Decoding: state_.decoding = flag(); break;
+    case dispid::Compression: picture.compression = number(); break;
+    case dispid::Brightness: picture.brightness = number(); break;
+    case dispid::Contrast: picture.contrast = number(); break;
+    case dispid::Saturation: picture.saturation = number(); break;
+    case dispid::Hue: picture.hue = number(); break;
+    case dispid::AddCamera: addCamera(args); break;
+    case dispid::RemoveCameras: state_.camera.clear(); break;
+    case dispid::Pan: view.pan += number(); break;
+    case dispid::Tilt: view.tilt += number(); break;
+    case dispid::Zoom: view.zoom += number(); break;
+    case dispid::Cruise: view.mode = MotionMode::Cruise; break;
+    case dispid::Patrol: view.mode = MotionMode::Patrol; break;
+    case dispid::StopMotion: view.mode = MotionMode::Stopped; break;
+    case dispid::Home: view = PtzView{}; break;
+    case dispid::SetSpeed: state_.speed = number(); break;
+    case dispid::Talk: setTalk(flag()); break;
+    case dispid::Height: setHeightFromHost(std::get<float>(args.front())); break;
+    default: break; // Property24, Property33, RefreshLocale: only traced
+    }
+    return {};
+}
+
+void SimulatedPlayer::addCamera(VariantList& args)
+{
+    // One camera at a time: a new one replaces the last and starts at home.
+    state_.camera = cameraName(args);
+    state_.view = PtzView{};
+    if (std::int16_t* number = std::get<Int16Ref>(args[addcam::cameraNumber]).target)
+        *number = 1;
+}
+
+void SimulatedPlayer::setTalk(bool on)
+{
+    state_.talk = on;
+    if (on)
+        talkRelease_.start();
+    else
+        talkRelease_.stop();
+}
+
+void SimulatedPlayer::setHeightFromHost(float height)
+{
+    // The host's site of the control: the height of the player's place, in pixels.
+    if (!std::isfinite(height) || height < 0.0f || height > float(QWIDGETSIZE_MAX))
+        throw Failure(std::string(failure_text::InvalidArgument) + ": Height "
+                      + std::to_string(height) + " is no height for the player");
+    setFixedHeight(int(std::lround(height)));
+}
+
+void SimulatedPlayer::releaseTalk()
+{
+    state_.talk = false;
+    trace_.note(std::string(talkReleasedCode) + " talk channel released");
+    update();
+    if (sink_)
+        sink_(talkReleasedCode, "Talk channel released");
+}
+
+void SimulatedPlayer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintPlayerScreen(painter, rect(), state_, trace_.lines());
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// jobsim started as a child process on a free loopback port; stopped when
+// the object goes.
+class JobsimProcess {
+public:
+    explicit JobsimProcess(const std::vector<std::string>& options = {});
+    ~JobsimProcess();
+    JobsimProcess(const JobsimProcess&) = delete;
+    JobsimProcess& operator=(const JobsimProcess&) = delete;
+
+    int port() const { return port_; }
+
+    // A loopback port nothing listens on (bound and released again).
+    static int unusedPort();
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};

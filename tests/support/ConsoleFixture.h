@@ -1,0 +1,35 @@
+#pragma once
+#include "RecordingDialogs.h"
+#include "RecordingPlayer.h"
+#include "form/ConsoleSettings.h"
+#include "form/Form1.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The real console window, offscreen, with a recording player and recorded
+// message boxes. Its program folder is bin/ inside a fresh temporary folder,
+// so the DB folder beside it is under the test's control.
+class ConsoleFixture : public ::testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override { form.reset(); }
+
+    // Creates the window and runs its load step.
+    void openConsole();
+    std::string programFolder() const { return root.path().toStdString() + "/bin"; }
+    std::string dbFolder() const { return root.path().toStdString() + "/DB"; }
+
+    const FormControls& controls() const { return form->controls(); }
+    FormState& state() { return form->state(); }
+
+    QTemporaryDir root;
+    ConsoleSettings settings;
+    RecordingPlayer player;
+    RecordingDialogs dialogs;
+    std::unique_ptr<Form1> form;
+};

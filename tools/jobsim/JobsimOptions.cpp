@@ -1,0 +1,83 @@
+#include "JobsimOptions.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace {
+
+int wholeNumber(const std::string& option, const std::string& text, int lowest, int highest)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+        throw std::invalid_argument(option + " needs a whole number from " + std::to_string(lowest) + " to "
+                                    + std::to_string(highest) + ", not \"" + text + "\"");
+    return value;
+}
+
+} // namespace
+
+JobsimOptions parseJobsimOptions(const std::vector<std::string>& args)
+{
+    JobsimOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+            return options;
+        }
+        if (i + 1 >= args.size())
+            throw std::invalid_argument("unknown option or missing value: " + option);
+        const std::string& value = args[++i];
+        if (option == "--port")
+            options.port = wholeNumber(option, value, 0, 65535);
+        else if (option == "--db")
+            options.dbFile = value;
+        else if (option == "--log")
+            options.logFile = value;
+        else if (option == "--delay-ms")
+            options.delayMs = wholeNumber(option, value, 0, 3600000);
+        else if (option == "--refuse") {
+            const auto equals = value.find('=');
+            const std::string type = equals == std::string::npos ? "" : value.substr(equals + 1);
+            if (equals == 0 || (type != "S" && type != "E" && type != "W" && type != "M" && type != "none"))
+                throw std::invalid_argument("--refuse needs COMMAND=TYPE with TYPE one of S, E, W, M, none, not \""
+                                            + value + "\"");
+            options.refusals[value.substr(0, equals)] = type;
+        } else
+            throw std::invalid_argument("unknown option: " + option);
+    }
+    if (options.port < 0)
+        throw std::invalid_argument("--port is required");
+    return options;
+}
+
+std::string jobsimUsage()
+{
+    return R"(Usage: jobsim --port N [--db FILE] [--log FILE] [--refuse COMMAND=TYPE]... [--delay-ms N]
+
+A stand-in for the product's job server. It listens on 127.0.0.1 only and
+answers each HTTP POST / whose body is a KovMSG request:
+  RunOnlineJob   jobs of bs_Admin.Device: LoadPresetByNodeKey, SavePreset
+  ExecParameter  device commands: SetDOon, SetDOoff, SetVideo, SetQuality,
+                 QueryQuality, GoPreset, SetPreset, RemovePreset, GetConfig,
+                 SetPatrolList (state kept per node key while it runs)
+A request it cannot read is answered with message type S and a description.
+
+Options:
+  --port N             TCP port on 127.0.0.1; 0 picks a free port. The port in
+                       use is printed as "jobsim listening on 127.0.0.1:N".
+  --db FILE            SQLite file holding the saved presets (created when
+                       missing); without it the presets live in memory.
+  --log FILE           append one JSON object per request: its message type,
+                       job, command, root attributes and every value in order,
+                       nested messages as their own values; values of names
+                       ending in "Password" are written as "***".
+  --refuse CMD=TYPE    answer the device command or job CMD with message type
+                       TYPE and an Errcontent. S, E and W refuse: the command
+                       is not carried out. M carries it out and adds a
+                       confirmation; none carries it out with no type. Repeatable.
+  --delay-ms N         wait N milliseconds before every answer.
+  --help               this text.
+)";
+}

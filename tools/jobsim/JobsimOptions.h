@@ -1,0 +1,20 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of jobsim.
+struct JobsimOptions {
+    int port = -1;
+    std::string dbFile;   // empty: an in-memory database
+    std::string logFile;  // empty: no log
+    // Command or job name -> message type to answer with ("none" for no type).
+    std::map<std::string, std::string> refusals;
+    int delayMs = 0;
+    bool help = false;
+};
+
+// Throws std::invalid_argument with a readable reason for a bad command line.
+JobsimOptions parseJobsimOptions(const std::vector<std::string>& args);
+std::string jobsimUsage();

@@ -1,0 +1,40 @@
+#pragma once
+#include "messaging/MessageDocument.h"
+
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What jobsim read from one request.
+struct LoggedRequest {
+    struct Nested {
+        std::vector<MessageDocument::NamedText> attributes;
+        std::vector<MessageDocument::NamedText> values;
+        std::string error; // set when the nested text could not be read
+    };
+
+    std::string msgType;
+    std::string job;
+    std::string command;
+    std::vector<MessageDocument::NamedText> attributes;
+    std::vector<MessageDocument::NamedText> values;
+    std::string nestedName; // the value that carries a nested message
+    Nested nested;
+    std::string error; // set when the request itself could not be read
+};
+
+// One JSON object per line and request; values of names ending in
+// "Password" are written as "***". Disabled when given no file.
+class RequestLog {
+public:
+    explicit RequestLog(const std::string& file);
+    void write(const LoggedRequest& request);
+
+    static std::string toJson(const LoggedRequest& request);
+
+private:
+    std::mutex mutex_;
+    std::optional<std::ofstream> out_;
+};

@@ -1,0 +1,128 @@
+#include "CsvTableLoader.h"
+
+#include "CsvReader.h"
+#include "ValueEncoder.h"
+#include "form/Failure.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+std::string trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string folded(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+const char* const TypeList = "Text(n), Long, Integer, Double, Boolean, DateTime";
+
+int parseTextLength(const std::string& type)
+{
+    // type is "text(...)" already folded
+    const std::string inside = trimmed(std::string_view(type).substr(5, type.size() - 6));
+    int length = 0;
+    const auto [end, error] = std::from_chars(inside.data(), inside.data() + inside.size(), length);
+    if (inside.empty() || error != std::errc() || end != inside.data() + inside.size())
+        throw Failure("'" + type + "' needs a whole number of characters, as in Text(50)");
+    return length;
+}
+
+} // namespace
+
+jet::Column parseColumnHeader(const std::string& header)
+{
+    const std::size_t colon = header.rfind(':');
+    if (colon == std::string::npos)
+        throw Failure("'" + header + "' names no type; write Name:Type with a type of " + TypeList);
+    jet::Column column;
+    column.name = trimmed(std::string_view(header).substr(0, colon));
+    const std::string type = folded(trimmed(std::string_view(header).substr(colon + 1)));
+    if (type == "long")
+        column.type = jet::ColumnType::Long;
+    else if (type == "integer")
+        column.type = jet::ColumnType::Integer;
+    else if (type == "double")
+        column.type = jet::ColumnType::Double;
+    else if (type == "boolean")
+        column.type = jet::ColumnType::Boolean;
+    else if (type == "datetime")
+        column.type = jet::ColumnType::DateTime;
+    else if (type.starts_with("text(") && type.ends_with(")")) {
+        column.type = jet::ColumnType::Text;
+        column.textLength = parseTextLength(type);
+    } else
+        throw Failure("unknown type '" + trimmed(std::string_view(header).substr(colon + 1)) + "' (types: "
+                      + TypeList + ")");
+    jet::checkColumn(column);
+    return column;
+}
+
+jet::Table loadCsvTable(const std::string& tableName, const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw Failure("cannot open '" + file.string() + "': " + std::strerror(errno));
+    const std::string where = file.string();
+    CsvReader reader(in);
+    CsvReader::Record record;
+    jet::Table table;
+    table.name = tableName;
+    try {
+        if (!reader.next(record))
+            throw Failure("the file is empty; its first line must name the columns (Name:Type,...)");
+        std::vector<std::string> seen;
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            try {
+                table.columns.push_back(parseColumnHeader(record.fields[i].text));
+            } catch (const Failure& failure) {
+                throw Failure("line " + std::to_string(record.line) + ", column " + std::to_string(i + 1) + ": "
+                              + failure.what());
+            }
+            const std::string key = folded(table.columns.back().name);
+            if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                throw Failure("line " + std::to_string(record.line) + ", column " + std::to_string(i + 1)
+                              + ": duplicate column '" + table.columns.back().name + "'");
+            seen.push_back(key);
+        }
+        while (reader.next(record)) {
+            const std::string line = "line " + std::to_string(record.line);
+            if (record.fields.size() != table.columns.size())
+                throw Failure(line + ": " + std::to_string(record.fields.size()) + " fields, but the header has "
+                              + std::to_string(table.columns.size()));
+            jet::Row row;
+            row.reserve(record.fields.size());
+            for (std::size_t i = 0; i < record.fields.size(); ++i) {
+                const CsvReader::Field& field = record.fields[i];
+                jet::Value value;
+                if (!field.text.empty() || field.quoted)
+                    value = field.text;
+                try {
+                    jet::encodeValue(table.columns[i], value);
+                } catch (const Failure& failure) {
+                    throw Failure(line + ", column " + std::to_string(i + 1) + " (" + table.columns[i].name
+                                  + "): " + failure.what());
+                }
+                row.push_back(std::move(value));
+            }
+            table.rows.push_back(std::move(row));
+        }
+    } catch (const Failure& failure) {
+        throw Failure(where + ", " + failure.what());
+    }
+    return table;
+}
