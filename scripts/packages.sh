@@ -2,7 +2,7 @@
 # missing (a ready machine installs nothing). Sourced by run.sh and test.sh.
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
-  mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei)
+  mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2)
 RUN_PACKAGES=(tdsodbc xvfb xauth)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc nodejs npm
   xvfb xauth dpkg-dev)

@@ -40,10 +40,6 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
     setObjectName("Form1");
     setWindowTitle("Zeph");
     setFixedSize(ClientWidth, ClientHeight);
-    // The form's measures were laid out for a small dialog font.
-    QFont small = font();
-    small.setPixelSize(11);
-    setFont(small);
     state_.jobTimeoutSeconds = settings_.JobTimeoutSeconds;
     wireHandlers(player);
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,9 @@ public:
     {
         auto* label = place(new QLabel(caption), name, at, caption);
         label->setWordWrap(at.height > 400);
+        // A caption wider than its place in this font still reads whole.
+        if (!label->wordWrap() && label->sizeHint().width() > label->width())
+            label->resize(label->sizeHint().width(), label->height());
         if (tag)
             label->setProperty("tag", QString::fromLatin1(tag));
         return label;
@@ -114,6 +118,12 @@ private:
 
 FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::string& devicePassword)
 {
+    // The measures were laid out for a small dialog font of Arial's widths;
+    // the Chinese captions fall back to the system's CJK font.
+    QFont dialogFont("Liberation Sans");
+    dialogFont.setPixelSize(11);
+    form->setFont(dialogFont);
+
     Builder b(form);
     FormControls c;
 

@@ -129,7 +129,15 @@ TEST_F(ConsoleLayout, EveryControlAtItsPlaceWithItsStartContent)
         auto* control = form->findChild<QWidget*>(p.name);
         ASSERT_NE(control, nullptr);
         const auto px = [](int twips) { return static_cast<int>(std::lround(twips / 15.0)); };
-        EXPECT_EQ(control->geometry(), QRect(px(p.left), px(p.top), px(p.width), px(p.height)));
+        const QRect place(px(p.left), px(p.top), px(p.width), px(p.height));
+        if (qobject_cast<QLabel*>(control)) {
+            // A label may reach further right so its caption reads whole.
+            EXPECT_EQ(control->pos(), place.topLeft());
+            EXPECT_EQ(control->height(), place.height());
+            EXPECT_GE(control->width(), place.width());
+        } else {
+            EXPECT_EQ(control->geometry(), place);
+        }
         EXPECT_EQ(shownText(control), QString::fromUtf8(p.text));
         // Accessibility tools find every control by its name and read a useful one.
         EXPECT_EQ(control->accessibleDescription(), p.name);

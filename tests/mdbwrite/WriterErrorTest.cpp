@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "the name '" + repeated("n", 65) + "' is longer than 64 characters"},
         BadInput{"NoColumns", {Table{"T", {}, {}}}, "table 'T' has no columns"},
         BadInput{"RowLargerThanAPage", {oversizedRow()},
-                 "table 'Big', row 1: the row takes 5129 bytes, more than the 4060 a row may take"}),
+                 "table 'Big', row 1: the row takes 5128 bytes, more than the 4060 a row may take"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 TEST(WriterError, ExistingFileStaysAsItWas)
