@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -37,11 +38,15 @@ Int roundToWidth(double value)
 double parseNumber(std::string_view text)
 {
     text = trimBlanks(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    // from_chars takes no leading '+', and a second sign after it is no number.
-    if (text.empty() || text.front() == '+')
+    // One optional sign, then a digit or a decimal point: this also keeps out
+    // the "inf" and "nan" that from_chars would take.
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
         throw Failure(failure_text::TypeMismatch);
+    if (text.front() == '+')
+        text.remove_prefix(1); // from_chars takes no leading '+'
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
                                               std::chars_format::general);

@@ -74,6 +74,7 @@ std::string parseFailure(const std::string& xml, const pugi::xml_parse_result& r
 
 struct MessageDocument::Impl {
     pugi::xml_document doc;
+    pugi::xml_node table; // the table whose rows are navigated, if any
     pugi::xml_node currentRow;
     bool editing = false;
 
@@ -87,7 +88,7 @@ struct MessageDocument::Impl {
 
     // The table whose rows are navigated: the root itself when the document
     // was selected at a table, else the first child table of the root.
-    pugi::xml_node rowTable() const
+    pugi::xml_node findTable() const
     {
         const pugi::xml_node r = root();
         if (!r || r.child(RowName))
@@ -101,14 +102,23 @@ struct MessageDocument::Impl {
     void resetRows()
     {
         editing = false;
-        const pugi::xml_node table = rowTable();
+        table = findTable();
         currentRow = table ? table.child(RowName) : pugi::xml_node();
     }
 
-    std::string print(pugi::xml_node node) const
+    void forgetRows()
+    {
+        table = {};
+        currentRow = {};
+        editing = false;
+    }
+
+    std::string print(std::string text) const
     {
         StringWriter writer;
-        node.print(writer, "", PrintOptions, pugi::encoding_utf8);
+        writer.text = std::move(text);
+        if (const pugi::xml_node r = root())
+            r.print(writer, "", PrintOptions, pugi::encoding_utf8);
         return std::move(writer.text);
     }
 };
@@ -126,8 +136,7 @@ void MessageDocument::Clear()
 {
     impl_->doc.reset();
     impl_->doc.append_child(RootName);
-    impl_->currentRow = {};
-    impl_->editing = false;
+    impl_->forgetRows();
 }
 
 void MessageDocument::MoveNext()
@@ -145,10 +154,9 @@ void MessageDocument::MoveFirst()
 
 void MessageDocument::AddNew()
 {
-    pugi::xml_node table = impl_->rowTable();
-    if (!table)
-        table = impl_->ensureRoot().append_child(AnonymousTable);
-    impl_->currentRow = table.append_child(RowName);
+    if (!impl_->table)
+        impl_->table = impl_->ensureRoot().append_child(AnonymousTable);
+    impl_->currentRow = impl_->table.append_child(RowName);
     impl_->editing = true;
 }
 
@@ -167,7 +175,7 @@ void MessageDocument::SetValue(const std::string& name, const std::string& value
 
 std::string MessageDocument::GetValue(const std::string& name) const
 {
-    if (impl_->rowTable()) {
+    if (impl_->table) {
         if (!impl_->currentRow)
             throw Failure("No current row to read \"" + name + "\" from: the last row has been passed");
         const pugi::xml_node field = impl_->currentRow.child(name.c_str());
@@ -207,15 +215,13 @@ MessageDocument MessageDocument::SelectDocument(const std::string& path) const
 
 std::string MessageDocument::GetMessageText() const
 {
-    const pugi::xml_node root = impl_->root();
-    return root ? impl_->print(root) : std::string();
+    return impl_->print({});
 }
 
 void MessageDocument::LoadXml(const std::string& xml)
 {
     impl_->doc.reset();
-    impl_->currentRow = {};
-    impl_->editing = false;
+    impl_->forgetRows();
     // An empty reply loads as an empty document: every attribute reads empty.
     if (xml.empty())
         return;
@@ -233,8 +239,7 @@ void MessageDocument::LoadXml(const std::string& xml)
 
 std::string MessageDocument::GetXml() const
 {
-    const pugi::xml_node root = impl_->root();
-    return root ? Declaration + impl_->print(root) : std::string();
+    return impl_->root() ? impl_->print(Declaration) : std::string();
 }
 
 void MessageDocument::SetXml(const std::string& xml)

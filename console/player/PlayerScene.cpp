@@ -15,6 +15,7 @@ constexpr double viewWidth = 352;  // world units across the picture at zoom 1
 constexpr double tileWidth = 720;  // the panorama repeats after a full turn
 constexpr double panUnit = 6;      // world units per pan step
 constexpr double tiltUnit = 5;     // world units per tilt step
+const QPointF home(180, -20);      // looks at the house and the colour bars
 
 // The picture values applied to one colour; 0 everywhere leaves it unchanged.
 class ColourGrade {
@@ -109,7 +110,7 @@ void paintWorld(QPainter& p, const QRectF& target, const ColourGrade& grade, con
     p.setClipRect(target);
     p.translate(target.center());
     p.scale(zoom * target.width() / viewWidth, zoom * target.width() / viewWidth);
-    p.translate(-view.pan * panUnit, view.tilt * tiltUnit);
+    p.translate(-(home.x() + view.pan * panUnit), -(home.y() - view.tilt * tiltUnit));
     const QRectF seen = p.worldTransform().inverted().mapRect(target);
 
     QLinearGradient sky(0, -160, 0, 0);

@@ -16,18 +16,18 @@ constexpr int traceLineHeight = 12;
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-void setPixelSize(QPainter& p, int pixels, bool bold = false)
+// The widget's own font at another size: no second face to load at start-up.
+void setPixelSize(QPainter& p, int pixels)
 {
     QFont font = p.font();
     font.setPixelSize(pixels);
-    font.setBold(bold);
     p.setFont(font);
 }
 
 void paintHeader(QPainter& p, const QRect& bar, const std::string& camera)
 {
     p.fillRect(bar, QColor(20, 20, 24));
-    setPixelSize(p, 11, true);
+    setPixelSize(p, 12);
     p.setPen(camera.empty() ? QColor(150, 150, 160) : QColor(240, 240, 240));
     const QRect inner = bar.adjusted(4, 0, -4, 0);
     const QString name = camera.empty() ? QStringLiteral("No camera") : text(camera);
@@ -62,7 +62,7 @@ const char* motionName(MotionMode mode)
 void paintChips(QPainter& p, const QRect& row, const SimulatedPlayerState& s)
 {
     p.fillRect(row, QColor(38, 38, 44));
-    setPixelSize(p, 9, true);
+    setPixelSize(p, 10);
     const QColor off(85, 85, 95);
     int x = row.left() + 4;
     x = paintChip(p, x, row, s.playing ? QStringLiteral("LIVE") : QStringLiteral("PAUSED"),
@@ -83,7 +83,7 @@ void paintPlaceholder(QPainter& p, const QRect& area, const QString& caption, bo
     p.fillRect(area, QColor(30, 34, 42));
     if (hatched)
         p.fillRect(area, QBrush(QColor(60, 64, 74), Qt::BDiagPattern));
-    setPixelSize(p, 18, true);
+    setPixelSize(p, 18);
     p.setPen(QColor(170, 175, 190));
     p.drawText(area, Qt::AlignCenter, caption);
 }

@@ -17,6 +17,8 @@ struct Case {
     const char* failure = nullptr;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class NumericConversion : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NumericConversion, ConvertsOrFailsWithTheStandardText)
@@ -48,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TrailingLetters", "80x", 32, std::nullopt, failure_text::TypeMismatch},
         Case{"BlankInside", "8 0", 32, std::nullopt, failure_text::TypeMismatch},
         Case{"DoubleSign", "+-1", 16, std::nullopt, failure_text::TypeMismatch},
+        Case{"Infinity", "inf", 32, std::nullopt, failure_text::TypeMismatch},
         Case{"Int16Max", "32767", 16, 32767}, Case{"Int16Min", "-32768", 16, -32768},
         Case{"Over16Bits", "70000", 16, std::nullopt, failure_text::Overflow},
         Case{"RoundsOver16Bits", "32767.5", 16, std::nullopt, failure_text::Overflow},

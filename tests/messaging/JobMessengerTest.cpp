@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -175,6 +176,8 @@ struct SendFault {
     const char* cause;
 };
 
+void PrintTo(const SendFault& row, std::ostream* out) { *out << row.name; }
+
 class JobMessengerSendFault : public JobMessengerTest, public ::testing::WithParamInterface<SendFault> {};
 
 TEST_P(JobMessengerSendFault, EndsWithAReadableFailureAndThePointerBack)
@@ -213,6 +216,8 @@ struct ReplyCase {
     std::string body;
     bool result;
 };
+
+void PrintTo(const ReplyCase& row, std::ostream* out) { *out << row.name; }
 
 class ShowMessageTable : public ::testing::TestWithParam<ReplyCase> {
 protected:

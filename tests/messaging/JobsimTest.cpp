@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,8 @@ struct BadRequest {
     const char* name;
     std::string text;
 };
+
+void PrintTo(const BadRequest& row, std::ostream* out) { *out << row.name; }
 
 class JobsimBadInput : public Jobsim, public ::testing::WithParamInterface<BadRequest> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -182,6 +183,8 @@ struct BadXml {
     const char* xml;
     const char* described; // part of the description
 };
+
+void PrintTo(const BadXml& row, std::ostream* out) { *out << row.name; }
 
 class NotWellFormed : public ::testing::TestWithParam<BadXml> {};
 

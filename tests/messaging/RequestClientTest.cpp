@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -59,6 +60,8 @@ struct BrokenAnswer {
     const char* answer;
     const char* cause;
 };
+
+void PrintTo(const BrokenAnswer& row, std::ostream* out) { *out << row.name; }
 
 class RequestClientFault : public ::testing::TestWithParam<BrokenAnswer> {};
 

@@ -34,6 +34,8 @@ struct ConnectCase {
     std::int32_t expectedPort;
 };
 
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
+
 class AddCameraArguments : public CameraAdd, public ::testing::WithParamInterface<ConnectCase> {};
 
 TEST_P(AddCameraArguments, TwentyTwoArgumentsInOrderAndType)

@@ -10,7 +10,7 @@
 namespace {
 
 class LiveViewAndMotion : public ConsoleFixture {
-protected:
+public:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
@@ -54,6 +54,8 @@ const Action actions[] = {
     {"SpeedSendsTheEntryText", [](auto& t) { auto* s = t.controls().cmbSpeed; s->setCurrentIndex(2); emit s->activated(2); }, dispid::SetSpeed, InvokeKind::Call, {std::int16_t{-3}}},
     {"SpeedFive", [](auto& t) { auto* s = t.controls().cmbSpeed; s->setCurrentIndex(10); emit s->activated(10); }, dispid::SetSpeed, InvokeKind::Call, {std::int16_t{5}}},
 };
+
+void PrintTo(const Action& a, std::ostream* os) { *os << a.name; }
 
 class OneCallPerAction : public LiveViewAndMotion, public ::testing::WithParamInterface<Action> {};
 

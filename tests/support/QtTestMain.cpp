@@ -3,13 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
-// Tests of the window and its handlers need an application object.
-// Test discovery runs without CTest's environment, hence the default.
+namespace {
+
+// The application exists only while tests run, so listing the tests at build
+// time needs no display.
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Windows of the tests are never shown on a real display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new QtApplication);
     return RUN_ALL_TESTS();
 }

@@ -2,12 +2,16 @@
 
 #include "form/Failure.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,9 +65,47 @@ std::string readAll(int fd)
     }
 }
 
-[[noreturn]] void runChild(const std::function<std::string()>& work, int out, int err)
+// The address space the process has now, from /proc/self/statm (in pages).
+std::size_t currentAddressSpace()
+{
+    std::size_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Reads fd to its end; false when the deadline came first.
+bool readUntil(int fd, std::chrono::steady_clock::time_point deadline, std::string& out)
+{
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                               - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (polled < 0 && errno != EINTR)
+            return false;
+        if (polled <= 0)
+            continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return true;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+[[noreturn]] void runChild(const std::function<std::string()>& work, int out, int err, std::size_t memoryCeiling)
 {
     ::dup2(err, STDERR_FILENO);
+    const rlimit memory{memoryCeiling, memoryCeiling};
+    ::setrlimit(RLIMIT_AS, &memory);
     char status = Succeeded;
     std::string payload;
     try {
@@ -101,8 +143,10 @@ std::string describeEnd(int status)
 }
 }
 
-std::string runIsolated(const std::function<std::string()>& work)
+std::string runIsolated(const std::function<std::string()>& work, std::chrono::milliseconds timeLimit,
+                        std::size_t memoryHeadroom)
 {
+    const std::size_t memoryCeiling = currentAddressSpace() + memoryHeadroom;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw Failure(std::string("Cannot start the database reader: ") + std::strerror(errno));
@@ -116,10 +160,13 @@ std::string runIsolated(const std::function<std::string()>& work)
     if (child < 0)
         throw Failure(std::string("Cannot start the database reader: ") + std::strerror(errno));
     if (child == 0)
-        runChild(work, writeEnd.get(), errors.get());
+        runChild(work, writeEnd.get(), errors.get(), memoryCeiling);
 
     writeEnd.reset();
-    std::string output = readAll(readEnd.get());
+    std::string output;
+    const bool finished = readUntil(readEnd.get(), std::chrono::steady_clock::now() + timeLimit, output);
+    if (!finished)
+        ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -132,7 +179,9 @@ std::string runIsolated(const std::function<std::string()>& work)
         if (outcome == Failed)
             throw Failure(output);
     }
-    std::string reason = describeEnd(status);
+    std::string reason = finished ? describeEnd(status)
+                                  : "the reader did not finish within " + std::to_string(timeLimit.count() / 1000)
+                                        + " seconds";
     if (const std::string message = lastMessage(errors.get()); !message.empty())
         reason += "; libmdb said: " + message;
     throw Failure(reason);

@@ -74,6 +74,18 @@ std::unique_ptr<ResultRows> JetSession::query(const std::string& sql)
 {
     return std::make_unique<SqliteRows>(shared_from_this(), sql);
 }
+
+// Bounds for reading a file of the given size: far above what a sound file
+// needs, low enough that a damaged one cannot hang the console or eat its memory.
+std::chrono::milliseconds readingTimeLimit(std::uintmax_t fileSize)
+{
+    return std::chrono::seconds(60 + 2 * (fileSize >> 20));
+}
+
+std::size_t readingMemory(std::uintmax_t fileSize)
+{
+    return (std::size_t{1} << 30) + 64 * fileSize;
+}
 }
 
 std::shared_ptr<DatabaseSession> openJetSession(const ConnectionProperties& properties)
@@ -87,7 +99,8 @@ std::shared_ptr<DatabaseSession> openJetSession(const ConnectionProperties& prop
 
     std::string tables;
     try {
-        tables = runIsolated([&path] { return copyJetTables(path); });
+        tables = runIsolated([&path] { return copyJetTables(path); }, readingTimeLimit(header.fileSize),
+                             readingMemory(header.fileSize));
     } catch (const Failure& e) {
         throw Failure("The database '" + path + "' is damaged and cannot be read: " + e.what());
     }

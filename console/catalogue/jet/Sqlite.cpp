@@ -28,6 +28,8 @@ std::string SqliteDatabase::serialize() const
 {
     sqlite3_int64 size = 0;
     unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+    if (!bytes && size == 0)
+        return {}; // a database without tables has no pages
     if (!bytes)
         throw Failure("Cannot copy the database: out of memory");
     std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
@@ -37,6 +39,8 @@ std::string SqliteDatabase::serialize() const
 
 void SqliteDatabase::deserialize(std::string_view bytes)
 {
+    if (bytes.empty())
+        return;
     auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
     if (!buffer && !bytes.empty())
         throw Failure("Cannot load the database: out of memory");

@@ -33,9 +33,13 @@ std::string OdbcHandle::diagnostics() const
                                                sizeof message, &length)
                                  == SQL_SUCCESS;
          ++record) {
+        // Drivers often repeat a record; each is told once.
+        const std::string line = reinterpret_cast<const char*>(message);
+        if (text.find(line) != std::string::npos)
+            continue;
         if (!text.empty())
             text += '\n';
-        text += reinterpret_cast<const char*>(message);
+        text += line;
     }
     return text.empty() ? "The ODBC call failed without a message." : text;
 }

@@ -1,0 +1,142 @@
+#include "JobsimProcess.h"
+#include "RecordingDialogs.h"
+#include "RecordingPlayer.h"
+
+#include "form/FormState.h"
+#include "messaging/JobMessenger.h"
+#include "messaging/MessageDocument.h"
+#include "player/PlayerBinding.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// One device command as the console composes it.
+std::string queryQuality()
+{
+    MessageDocument doc;
+    for (const auto& [name, value] : {std::pair{"NodeKey", "A3!B1!C1!D1"}, {"Command", "QueryQuality"},
+                                      {"ServiceID", "V"}, {"DeviceLib", "HikLib"}, {"NetworkIP", "10.0.0.5"},
+                                      {"NetworkPort", "8000"}, {"DeviceAccount", "admin"},
+                                      {"DevicePassword", "12345"}, {"CameraType", "12"}})
+        doc.SetValue(name, value, 0);
+    return doc.GetXml();
+}
+
+JobsimProcess& jobsim()
+{
+    static JobsimProcess process;
+    return process;
+}
+
+void RoundTripThroughTheForm(benchmark::State& state)
+{
+    FormState form;
+    RecordingPlayer player;
+    player.camera = "Camera 1";
+    PlayerBinding binding(player);
+    RecordingDialogs dialogs;
+    QLineEdit serverIP("127.0.0.1");
+    QLineEdit serverPort(QString::number(jobsim().port()));
+    JobMessenger messenger(form, binding, dialogs, &serverIP, &serverPort);
+    const std::string parameter = queryQuality();
+    for (auto _ : state) {
+        const std::string reply = messenger.SubmitParameter(parameter);
+        benchmark::DoNotOptimize(messenger.ShowMessage(reply, true, "", ""));
+    }
+}
+
+void RoundTripBarePost(benchmark::State& state)
+{
+    // The same bytes the form sends.
+    MessageDocument wrapper;
+    wrapper.SetValue("MsgType", "ExecParameter", 0);
+    wrapper.SetValue("Parameter", queryQuality(), 0);
+    const std::string request = wrapper.GetXml();
+    httplib::Client client("127.0.0.1", jobsim().port());
+    for (auto _ : state) {
+        const auto result = client.Post("/", request, "text/xml; charset=utf-8");
+        if (!result || result->status != 200)
+            state.SkipWithError("bare POST failed");
+        benchmark::DoNotOptimize(result->body.size());
+    }
+}
+
+constexpr int ReplyRows = 20;
+
+void ReplyThroughMessageDocument(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MessageDocument reply;
+        for (int row = 1; row <= ReplyRows; ++row) {
+            reply.AddNew();
+            reply.SetValue("PresetNo", std::to_string(row), 0);
+            reply.SetValue("PresetName", "Preset " + std::to_string(row), 0);
+            reply.Update();
+        }
+        const std::string text = reply.GetXml();
+        MessageDocument read;
+        read.LoadXml(text);
+        const std::int32_t rows = read.GetRecordCount("Rows");
+        std::size_t total = 0;
+        for (std::int32_t row = 0; row < rows; ++row) {
+            total += static_cast<std::size_t>(read.GetIntValue("PresetNo")) + read.GetValue("PresetName").size();
+            read.MoveNext();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+void ReplyThroughPugixml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        pugi::xml_document reply;
+        pugi::xml_node table = reply.append_child("KovMSG").append_child("Rows");
+        for (int row = 1; row <= ReplyRows; ++row) {
+            pugi::xml_node fields = table.append_child("Row");
+            fields.append_child("PresetNo").text().set(std::to_string(row).c_str());
+            fields.append_child("PresetName").text().set(("Preset " + std::to_string(row)).c_str());
+        }
+        StringWriter writer;
+        reply.save(writer, "", pugi::format_raw);
+        pugi::xml_document read;
+        read.load_buffer(writer.text.data(), writer.text.size());
+        std::size_t total = 0;
+        for (pugi::xml_node row : read.document_element().child("Rows").children("Row"))
+            total += static_cast<std::size_t>(row.child("PresetNo").text().as_int())
+                + std::string(row.child("PresetName").text().get()).size();
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+} // namespace
+
+BENCHMARK(RoundTripThroughTheForm)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(RoundTripBarePost)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(ReplyThroughMessageDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReplyThroughPugixml)->Unit(benchmark::kMicrosecond);
+
+// The form's send sets the application's pointer and reads line edits.
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "CatalogueFiles.h"
+
+#include "JetDatabaseWriter.h"
+#include "catalogue/DataAccess.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
+#include <stdlib.h>
+
+std::vector<Device> threeDevices()
+{
+    return {
+        {"A3!B1!C1!D1", "Front Gate", "53", "100", "di_DLinkCam3", "1", "1", "192.168.1.64", "80", "root", "wren"},
+        {"A3!B1!C2!D1", "Lobby", "54", "104", "di_AxisPtz", "2", "2", "192.168.1.65", "8080", "admin", "kestrel"},
+        {"A3!B1!C3!D1", "Car Park", "-7", "99", "di_Generic", "3", "1", "10.0.0.9", "554", "", "x;y"},
+    };
+}
+
+std::vector<Device> manyDevices(int count)
+{
+    std::vector<Device> devices;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        devices.push_back({"A3!B" + n + "!C1!D1", "Location " + n, n, std::to_string(100 + i % 5), "di_DLinkCam3",
+                           n, "1", "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "80",
+                           "root", "pw" + n});
+    }
+    return devices;
+}
+
+void writeAccessCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices,
+                          const std::optional<std::string>& password)
+{
+    using jet::ColumnType;
+    jet::Table node{"tblNode",
+                    {{"NodeKey", ColumnType::Text, 50},
+                     {"Location", ColumnType::Text, 100},
+                     {"ParentDeviceKey", ColumnType::Long, 0}},
+                    {}};
+    jet::Table nodeDevice{"tblNodeDevice",
+                          {{"NodeKey", ColumnType::Text, 50},
+                           {"DeviceKey", ColumnType::Long, 0},
+                           {"DeviceLib", ColumnType::Text, 50},
+                           {"ImageID", ColumnType::Long, 0},
+                           {"DeviceNode", ColumnType::Long, 0}},
+                          {}};
+    jet::Table video{"tblDeviceVideo",
+                     {{"NodeKey", ColumnType::Text, 50},
+                      {"NetworkIP", ColumnType::Text, 50},
+                      {"NetworkPort", ColumnType::Long, 0},
+                      {"DeviceAccount", ColumnType::Text, 50},
+                      {"DevicePassword", ColumnType::Text, 50}},
+                     {}};
+    for (const Device& d : devices) {
+        node.rows.push_back({d.nodeKey, d.location, d.parentDeviceKey});
+        nodeDevice.rows.push_back({d.nodeKey, d.deviceKey, d.deviceLib, d.imageId, d.deviceNode});
+        video.rows.push_back({d.nodeKey, d.networkIp, d.networkPort, d.deviceAccount, d.devicePassword});
+    }
+    jet::writeJetDatabase(file, {node, nodeDevice, video}, password);
+}
+
+namespace {
+void exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void insert(sqlite3* db, const char* sql, const std::vector<std::optional<std::string>>& values)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int p = static_cast<int>(i + 1);
+        if (values[i])
+            sqlite3_bind_text(s, p, values[i]->c_str(), -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(s, p);
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+}
+
+void writeSqliteCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    exec(db, "CREATE TABLE tblNode (NodeKey VARCHAR(50), Location VARCHAR(100), ParentDeviceKey INTEGER);"
+             "CREATE TABLE tblNodeDevice (NodeKey VARCHAR(50), DeviceKey INTEGER, DeviceLib VARCHAR(50),"
+             " ImageID INTEGER, DeviceNode INTEGER);"
+             "CREATE TABLE tblDeviceVideo (NodeKey VARCHAR(50), NetworkIP VARCHAR(50), NetworkPort INTEGER,"
+             " DeviceAccount VARCHAR(50), DevicePassword VARCHAR(50));");
+    for (const Device& d : devices) {
+        insert(db, "INSERT INTO tblNode VALUES (?,?,?)", {d.nodeKey, d.location, d.parentDeviceKey});
+        insert(db, "INSERT INTO tblNodeDevice VALUES (?,?,?,?,?)",
+               {d.nodeKey, d.deviceKey, d.deviceLib, d.imageId, d.deviceNode});
+        insert(db, "INSERT INTO tblDeviceVideo VALUES (?,?,?,?,?)",
+               {d.nodeKey, d.networkIp, d.networkPort, d.deviceAccount, d.devicePassword});
+    }
+    sqlite3_close(db);
+}
+
+std::vector<Device> readDevices(Recordset& rows)
+{
+    std::vector<Device> devices;
+    while (!rows.Eof()) {
+        devices.push_back({rows.Fields("tblNode.NodeKey").value(), rows.Fields("Location").value(),
+                           rows.Fields("ParentDeviceKey"), rows.Fields("DeviceKey"), rows.Fields("DeviceLib"),
+                           rows.Fields("ImageID"), rows.Fields("DeviceNode"), rows.Fields("NetworkIP"),
+                           rows.Fields("NetworkPort"), rows.Fields("DeviceAccount"), rows.Fields("DevicePassword")});
+        rows.MoveNext();
+    }
+    return devices;
+}
+
+std::string accessConnectionString(const std::filesystem::path& file, const std::string& password)
+{
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string()
+           + ";Persist Security Info=False;User ID=admin;Jet OLEDB:Database Password=" + password + ";";
+}
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "catalogue-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a scratch directory");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+bool operator==(const Device& a, const Device& b)
+{
+    auto tie = [](const Device& d) {
+        return std::tie(d.nodeKey, d.location, d.parentDeviceKey, d.deviceKey, d.deviceLib, d.imageId, d.deviceNode,
+                        d.networkIp, d.networkPort, d.deviceAccount, d.devicePassword);
+    };
+    return tie(a) == tie(b);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Recordset;
+
+// The fixed query the console runs on the catalogue.
+inline constexpr const char* CatalogueQuery =
+    "Select * from tblNode, tblNodeDevice, tblDeviceVideo where tblNode.NodeKey = tblNodeDevice.NodeKey and "
+    "tblNodeDevice.NodeKey = tblDeviceVideo.NodeKey ";
+
+// One device of a catalogue, as its three table rows hold it.
+struct Device {
+    std::string nodeKey, location;
+    std::optional<std::string> parentDeviceKey, deviceKey, deviceLib, imageId, deviceNode, networkIp, networkPort,
+        deviceAccount, devicePassword;
+};
+
+std::vector<Device> threeDevices();
+// count devices with distinct node keys, numbers and addresses.
+std::vector<Device> manyDevices(int count);
+
+// Writes the devices as an Access file with mdbwrite (and a database password
+// when given), or as an SQLite file for the ODBC driver.
+void writeAccessCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices,
+                          const std::optional<std::string>& password = std::nullopt);
+void writeSqliteCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices);
+
+// Reads every row of an open catalogue query as the console does, the node
+// key through "tblNode.NodeKey".
+std::vector<Device> readDevices(Recordset& rows);
+
+std::string accessConnectionString(const std::filesystem::path& file, const std::string& password = "plinthcod");
+
+// A fresh directory removed at the end of the test.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+bool operator==(const Device& a, const Device& b);

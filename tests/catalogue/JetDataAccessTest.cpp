@@ -1,0 +1,218 @@
+// The data-access layer through its Jet back end, on files written by mdbwrite
+// and on Monitor.mdb, a real Access file from Debian's mrtg-contrib.
+#include "CatalogueFiles.h"
+#include "JetDatabaseWriter.h"
+#include "catalogue/DataAccess.h"
+#include "form/Failure.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+namespace {
+
+class JetDataAccess : public testing::Test {
+protected:
+    std::filesystem::path catalogue(const std::vector<Device>& devices,
+                                     const std::optional<std::string>& password = std::nullopt)
+    {
+        const auto file = dir.path() / "Catalogue.mdb";
+        writeAccessCatalogue(file, devices, password);
+        return file;
+    }
+
+    // Opens the connection and the catalogue query on it.
+    void openQuery(const std::string& connectionString)
+    {
+        connection.Open(connectionString, "", "", -1);
+        rows.Open(CatalogueQuery, connection, -1, -1, -1);
+    }
+
+    ScratchDir dir;
+    Connection connection{"FreeTDS"};
+    Recordset rows;
+};
+
+TEST_F(JetDataAccess, ReadsThreeDevicesInQueryOrder)
+{
+    openQuery(accessConnectionString(catalogue(threeDevices())));
+    EXPECT_EQ(readDevices(rows), threeDevices());
+    rows.Close();
+    connection.Close();
+}
+
+TEST_F(JetDataAccess, SharedColumnIsReachableQualifiedAndPlainInAnyCase)
+{
+    openQuery(accessConnectionString(catalogue(threeDevices())));
+    EXPECT_EQ(rows.Fields("tblNode.NodeKey"), "A3!B1!C1!D1");
+    EXPECT_EQ(rows.Fields("tblDeviceVideo.NodeKey"), "A3!B1!C1!D1");
+    EXPECT_EQ(rows.Fields("NodeKey"), "A3!B1!C1!D1");
+    EXPECT_EQ(rows.Fields("networkport"), "80");
+}
+
+TEST_F(JetDataAccess, EmptyCatalogueIsAtEofAtOnce)
+{
+    openQuery(accessConnectionString(catalogue({})));
+    EXPECT_TRUE(rows.Eof());
+    EXPECT_THAT([&] { rows.Fields("Location"); }, ThrowsMessage<Failure>(data_access_text::NoCurrentRecord));
+}
+
+TEST_F(JetDataAccess, NullValueIsNullopt)
+{
+    auto devices = threeDevices();
+    devices[1].devicePassword = std::nullopt;
+    openQuery(accessConnectionString(catalogue(devices)));
+    rows.MoveNext();
+    EXPECT_EQ(rows.Fields("DevicePassword"), std::nullopt);
+    EXPECT_EQ(rows.Fields("DeviceAccount"), "admin");
+}
+
+TEST_F(JetDataAccess, FieldNotInTheResultFails)
+{
+    openQuery(accessConnectionString(catalogue(threeDevices())));
+    EXPECT_THAT([&] { rows.Fields("DomeType"); }, ThrowsMessage<Failure>(data_access_text::ItemNotFound));
+    EXPECT_THAT([&] { rows.Fields("tblNode.NetworkIP"); }, ThrowsMessage<Failure>(data_access_text::ItemNotFound));
+}
+
+TEST_F(JetDataAccess, BackslashesAndDotDotInDataSourceAreResolved)
+{
+    catalogue(threeDevices());
+    std::filesystem::create_directory(dir.path() / "bin");
+    const std::string dataSource = (dir.path() / "bin").string() + "\\..\\Catalogue.mdb";
+    openQuery(accessConnectionString(dataSource));
+    EXPECT_EQ(readDevices(rows).size(), 3u);
+}
+
+TEST_F(JetDataAccess, DatabasePasswordMustMatch)
+{
+    const auto file = catalogue(threeDevices(), "Kestrel7");
+    EXPECT_THAT([&] { connection.Open(accessConnectionString(file, "kestrel7"), "", ""); },
+                ThrowsMessage<Failure>(data_access_text::InvalidPassword));
+    EXPECT_THAT([&] { connection.Open(accessConnectionString(file, ""), "", ""); },
+                ThrowsMessage<Failure>(data_access_text::InvalidPassword));
+    openQuery(accessConnectionString(file, "Kestrel7"));
+    EXPECT_EQ(readDevices(rows).size(), 3u);
+}
+
+TEST_F(JetDataAccess, FileWithoutPasswordOpensWhateverPasswordIsGiven)
+{
+    openQuery(accessConnectionString(catalogue(threeDevices()), "anything"));
+    EXPECT_FALSE(rows.Eof());
+}
+
+TEST_F(JetDataAccess, CloseOfNeverOpenedRecordsetFails)
+{
+    EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
+    EXPECT_THAT([&] { rows.Eof(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
+}
+
+TEST_F(JetDataAccess, RecordsetNeedsAnOpenConnection)
+{
+    EXPECT_THAT([&] { rows.Open(CatalogueQuery, connection); },
+                ThrowsMessage<Failure>(data_access_text::ConnectionUnusable));
+    EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
+}
+
+TEST_F(JetDataAccess, MissingTableFailsOnOpenOfTheQuery)
+{
+    const auto file = dir.path() / "Other.mdb";
+    jet::Table t{"tblOther", {{"Id", jet::ColumnType::Long, 0}}, {{"1"}}};
+    jet::writeJetDatabase(file, {t});
+    connection.Open(accessConnectionString(file), "", "");
+    EXPECT_THAT([&] { rows.Open(CatalogueQuery, connection); }, ThrowsMessage<Failure>(HasSubstr("no such table")));
+    EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
+}
+
+// Files the connection must refuse with a clear description, never a crash.
+struct BadFile {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> make; // writes the file, or nothing
+    const char* expected;
+};
+
+void PrintTo(const BadFile& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class JetBadFile : public JetDataAccess, public testing::WithParamInterface<BadFile> {};
+
+std::string monitorBytes()
+{
+    std::ifstream in(MONITOR_MDB, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST_P(JetBadFile, OpenFailsClearly)
+{
+    const auto file = dir.path() / "Bad.mdb";
+    GetParam().make(file);
+    EXPECT_THAT([&] { connection.Open(accessConnectionString(file), "", ""); },
+                ThrowsMessage<Failure>(HasSubstr(GetParam().expected)));
+    EXPECT_FALSE(connection.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JetBadFile,
+    testing::Values(
+        BadFile{"Missing", [](const auto&) {}, "Could not find file"},
+        BadFile{"Directory", [](const auto& f) { std::filesystem::create_directory(f); }, "Could not find file"},
+        BadFile{"Text", [](const auto& f) { writeBytes(f, "NodeKey,Location\nA1,Gate\n"); },
+                "Unrecognized database format"},
+        BadFile{"Empty", [](const auto& f) { writeBytes(f, ""); }, "Unrecognized database format"},
+        BadFile{"CutAfterHeader", [](const auto& f) { writeBytes(f, monitorBytes().substr(0, 5000)); },
+                "is damaged"},
+        BadFile{"CutInCatalogue", [](const auto& f) { writeBytes(f, monitorBytes().substr(0, 20000)); },
+                "is damaged"},
+        BadFile{"CatalogueDefinitionWiped",
+                [](const auto& f) {
+                    std::string bytes = monitorBytes();
+                    std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 3 * 4096, '\xff');
+                    writeBytes(f, bytes);
+                },
+                "is damaged"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MonitorMdb, OwnTableReadsBack)
+{
+    Connection connection("FreeTDS");
+    connection.Open(accessConnectionString(MONITOR_MDB), "", "");
+    Recordset rows;
+    rows.Open("select * from Monitor_Authenticate", connection);
+    ASSERT_FALSE(rows.Eof());
+    EXPECT_EQ(rows.Fields("ID"), "1");
+    EXPECT_EQ(rows.Fields("LineNumber"), "1234567890");
+    EXPECT_EQ(rows.Fields("LinePassword"), "12345678");
+    EXPECT_EQ(rows.Fields("EMail_Address"), "nobody@sunnyline.co.za");
+    EXPECT_EQ(rows.Fields("Graph_Day"), "1");
+    EXPECT_EQ(rows.Fields("Graph_EMail"), "0");
+    EXPECT_EQ(rows.Fields("LastVisit"), "2000-06-17 20:36:24");
+    EXPECT_EQ(rows.Fields("Monitor_Authenticate.Comment"),
+              "Example Circuit Added For Monitor Example To Potential New Clients");
+    rows.MoveNext();
+    EXPECT_TRUE(rows.Eof());
+    EXPECT_THAT([&] { rows.MoveNext(); }, ThrowsMessage<Failure>(data_access_text::NoCurrentRecord));
+}
+
+TEST(MonitorMdb, CatalogueQueryFailsCleanly)
+{
+    Connection connection("FreeTDS");
+    connection.Open(accessConnectionString(MONITOR_MDB), "", "");
+    Recordset rows;
+    EXPECT_THAT([&] { rows.Open(CatalogueQuery, connection); },
+                ThrowsMessage<Failure>(HasSubstr("no such table: tblNode")));
+    EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
+}
+
+} // namespace
