@@ -73,7 +73,7 @@ std::optional<std::string> Recordset::Fields(const std::string& name) const
     requireOpen();
     const std::size_t column = columns_->find(name);
     requireCurrentRow();
-    return rows_->row()[column];
+    return rows_->value(column);
 }
 
 void Recordset::MoveNext()

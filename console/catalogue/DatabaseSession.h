@@ -11,8 +11,6 @@ struct ResultColumn {
     std::string table;
 };
 
-using ResultRow = std::vector<std::optional<std::string>>;
-
 // The rows of one query, read forward once. Values are text, null as nullopt.
 class ResultRows {
 public:
@@ -20,7 +18,8 @@ public:
     virtual const std::vector<ResultColumn>& columns() const = 0;
     // Advances to the next row; false when there is none.
     virtual bool next() = 0;
-    virtual const ResultRow& row() const = 0;
+    // The current row's value of a column; nullopt for null.
+    virtual std::optional<std::string> value(std::size_t column) const = 0;
 };
 
 // An open database of one back end.

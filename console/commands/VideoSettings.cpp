@@ -99,14 +99,18 @@ void VideoSettings::cmdQueryQuality_Click()
 void VideoSettings::showQueriedQuality()
 {
     // What the device reported is shown, not applied: moving the bars would
-    // send new settings.
+    // send new settings. A refusal carries its reason as attributes.
     if (state_.lastReply.empty())
         return;
     MessageDocument reply;
     reply.LoadXml(state_.lastReply);
     std::string report;
-    for (const char* name : {"Contrast", "Hue", "Bright", "Saturation", "Compression", "Rotation"})
-        report += std::string(name) + ": " + reply.GetValue(name) + "\n";
-    report.pop_back();
+    for (const auto& listed : {reply.ListAttributes(), reply.ListValues()})
+        for (const auto& [name, value] : listed)
+            report += name + ": " + value + "\n";
+    if (report.empty())
+        report = "The device reported no quality values.";
+    else
+        report.pop_back();
     dialogs_.showMessage(BoxIcon::Information, "Confirm Message", report);
 }

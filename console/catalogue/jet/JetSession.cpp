@@ -31,25 +31,15 @@ public:
             const char* table = sqlite3_column_table_name(s, i);
             columns_.push_back({sqlite3_column_name(s, i), table ? table : ""});
         }
-        row_.resize(columns_.size());
     }
 
     const std::vector<ResultColumn>& columns() const override { return columns_; }
-    const ResultRow& row() const override { return row_; }
+    bool next() override { return statement_.step(); }
 
-    bool next() override
+    std::optional<std::string> value(std::size_t column) const override
     {
-        if (!statement_.step())
-            return false;
         sqlite3_stmt* s = statement_.get();
-        for (std::size_t i = 0; i < row_.size(); ++i)
-            row_[i] = valueText(s, static_cast<int>(i));
-        return true;
-    }
-
-private:
-    static std::optional<std::string> valueText(sqlite3_stmt* s, int i)
-    {
+        const int i = static_cast<int>(column);
         switch (sqlite3_column_type(s, i)) {
         case SQLITE_NULL:
             return std::nullopt;
@@ -67,7 +57,6 @@ private:
     std::shared_ptr<JetSession> session_;
     SqliteStatement statement_;
     std::vector<ResultColumn> columns_;
-    ResultRow row_;
 };
 
 std::unique_ptr<ResultRows> JetSession::query(const std::string& sql)

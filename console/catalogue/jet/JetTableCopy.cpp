@@ -59,8 +59,10 @@ void bindText(sqlite3_stmt* insert, int parameter, char* text)
     sqlite3_bind_text(insert, parameter, owned ? owned.get() : "", -1, SQLITE_TRANSIENT);
 }
 
-// Binds one non-null value as found on the current page.
-void bindValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, sqlite3_stmt* insert, int parameter)
+// Binds one non-null value as found on the current page. Text is decoded into
+// the column's own buffer, which stays valid until the row is inserted.
+void bindValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, sqlite3_stmt* insert, int parameter,
+               std::vector<char>& textBuffer)
 {
     void* page = mdb->pg_buf;
     const int start = field.start;
@@ -84,6 +86,12 @@ void bindValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, s
     case MDB_NUMERIC:
         bindText(insert, parameter, mdb_numeric_to_string(mdb, start, column->col_scale, column->col_prec));
         break;
+    case MDB_TEXT: {
+        const int length = mdb_unicode2ascii(mdb, static_cast<const char*>(page) + start, field.siz,
+                                             textBuffer.data(), textBuffer.size());
+        sqlite3_bind_text(insert, parameter, textBuffer.data(), length, SQLITE_STATIC);
+        break;
+    }
     case MDB_BINARY:
         sqlite3_bind_blob(insert, parameter, static_cast<const char*>(page) + start, field.siz, SQLITE_TRANSIENT);
         break;
@@ -120,6 +128,8 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, SqliteDatabase& db)
     SqliteStatement insert(db, "INSERT INTO " + quotedIdentifier(table->name) + " VALUES (" + values + ")");
 
     std::vector<MdbField> fields(table->num_cols);
+    // Jet text is at most 255 characters, up to 3 bytes each in UTF-8.
+    std::vector<std::vector<char>> textBuffers(table->num_cols, std::vector<char>(1024));
     mdb_rewind_table(table.get());
     while (mdb_read_next_dpg(table.get())) {
         const int rows = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
@@ -141,7 +151,7 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, SqliteDatabase& db)
                 if (column->col_type == MDB_BOOL)
                     sqlite3_bind_int(insert.get(), parameter, fields[f].is_null ? 0 : 1);
                 else if (!fields[f].is_null)
-                    bindValue(mdb, column, fields[f], insert.get(), parameter);
+                    bindValue(mdb, column, fields[f], insert.get(), parameter, textBuffers[columnIndex]);
             }
             insert.step();
             insert.reset();

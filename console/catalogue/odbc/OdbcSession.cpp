@@ -68,7 +68,7 @@ public:
     }
 
     const std::vector<ResultColumn>& columns() const override { return columns_; }
-    const ResultRow& row() const override { return row_; }
+    std::optional<std::string> value(std::size_t column) const override { return row_[column]; }
 
     bool next() override
     {
@@ -77,7 +77,7 @@ public:
             return false;
         statement_.check(rc);
         for (std::size_t i = 0; i < row_.size(); ++i)
-            row_[i] = value(static_cast<SQLUSMALLINT>(i + 1), types_[i]);
+            row_[i] = read(static_cast<SQLUSMALLINT>(i + 1), types_[i]);
         return true;
     }
 
@@ -94,7 +94,9 @@ private:
         return {};
     }
 
-    std::optional<std::string> value(SQLUSMALLINT column, SQLSMALLINT type) const
+    // Drivers may require the columns of a row to be read in order, so the
+    // whole row is read at each fetch.
+    std::optional<std::string> read(SQLUSMALLINT column, SQLSMALLINT type) const
     {
         SQLLEN indicator = 0;
         switch (type) {
@@ -142,7 +144,7 @@ private:
     OdbcHandle statement_;
     std::vector<ResultColumn> columns_;
     std::vector<SQLSMALLINT> types_;
-    ResultRow row_;
+    std::vector<std::optional<std::string>> row_;
 };
 
 std::unique_ptr<ResultRows> OdbcSession::query(const std::string& sql)

@@ -1,0 +1,84 @@
+#include "JobConsoleFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using DigitalOutput = JobConsoleFixture;
+
+const LoggedRequest::Values expectedBlock(const std::string& nodeKey, const std::string& command)
+{
+    return {{"NodeKey", nodeKey},           {"Command", command},         {"ServiceID", "V"},
+            {"DeviceLib", "di_DLinkCam3"}, {"NetworkIP", "192.168.1.64"}, {"NetworkPort", "80"},
+            {"DeviceAccount", "root"},     {"DevicePassword", "***"},     {"DeviceNode", "1"}};
+}
+
+TEST_F(DigitalOutput, BeforeAnyCameraNothingHappens)
+{
+    state().lastReply = "earlier";
+    controls().cmdDOON->click();
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(state().lastReply, "earlier");
+}
+
+TEST_F(DigitalOutput, OnAndOffAddressTheOutputNodeOfTheDevice)
+{
+    controls().txtDeviceID->setText("7");
+    addCamera();
+    controls().cmdDOON->click();
+    controls().cmdDOOFF->click();
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].msgtype, "ExecParameter");
+    // The device's own channel 7 is not used: the output is channel 1.
+    EXPECT_EQ(sent[0].inner, expectedBlock("A3!B1!C1!D3", "SetDOon"));
+    EXPECT_EQ(sent[1].inner, expectedBlock("A3!B1!C1!D3", "SetDOoff"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(state().lastReply.empty());
+    EXPECT_EQ(state().deviceContext.NodeKey, "A3!B1!C1!D1") << "the context itself is unchanged";
+}
+
+TEST_F(DigitalOutput, NodeKeyVariants)
+{
+    struct Case {
+        const char* name;
+        const char* nodeKey;
+        const char* sent; // nullptr: nothing sent, failure shown
+    };
+    const Case cases[] = {
+        {"one character", "X", "3"},
+        {"last character of several bytes", "A3!B1!C1!Dé", "A3!B1!C1!D3"},
+        {"empty", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls().txtNodeKey->setText(QString::fromUtf8(c.nodeKey));
+        addCamera();
+        state().lastReply = "kept";
+        controls().cmdDOON->click();
+        const auto sent = requests();
+        if (c.sent) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].innerValue("NodeKey"), c.sent);
+            EXPECT_TRUE(dialogs.boxes.empty());
+        } else {
+            EXPECT_TRUE(sent.empty());
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, "Invalid procedure call or argument");
+            EXPECT_EQ(state().lastReply, "kept");
+        }
+    }
+}
+
+TEST_F(DigitalOutput, RefusedReplyIsKeptButNotShown)
+{
+    startJobsim({"--refuse", "SetDOon=E"});
+    addCamera();
+    controls().cmdDOON->click();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_NE(state().lastReply.find("msgtype=\"E\""), std::string::npos) << state().lastReply;
+}
+
+} // namespace

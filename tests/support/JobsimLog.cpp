@@ -1,0 +1,61 @@
+#include "JobsimLog.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+LoggedRequest::Values pairs(const QJsonArray& array)
+{
+    LoggedRequest::Values values;
+    for (const QJsonValue& entry : array) {
+        const QJsonArray pair = entry.toArray();
+        if (pair.at(1).isString())
+            values.emplace_back(pair.at(0).toString().toStdString(), pair.at(1).toString().toStdString());
+    }
+    return values;
+}
+
+} // namespace
+
+std::string LoggedRequest::innerValue(const std::string& name) const
+{
+    for (const auto& [key, value] : inner)
+        if (key == name)
+            return value;
+    return "<absent>";
+}
+
+std::vector<LoggedRequest> readJobsimLog(const std::string& path)
+{
+    std::vector<LoggedRequest> requests;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return requests;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        LoggedRequest request;
+        request.msgtype = object["msgtype"].toString().toStdString();
+        request.job = object["job"].toString().toStdString();
+        request.command = object["command"].toString().toStdString();
+        const QJsonArray values = object["values"].toArray();
+        request.values = pairs(values);
+        for (const QJsonValue& entry : values)
+            if (entry.toArray().at(1).isObject())
+                request.inner = pairs(entry.toArray().at(1).toObject()["values"].toArray());
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+std::vector<std::string> loggedCommands(const std::string& path)
+{
+    std::vector<std::string> commands;
+    for (const LoggedRequest& request : readJobsimLog(path))
+        commands.push_back(request.command);
+    return commands;
+}
