@@ -7,7 +7,9 @@ dest="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-apt-get download mrtg-contrib >/dev/null 2>&1 || { echo "apt-get download mrtg-contrib failed" >&2; exit 1; }
+# A fresh machine may have no package lists yet.
+apt-get download mrtg-contrib >/dev/null 2>&1 || { apt-get update -qq >/dev/null 2>&1 && apt-get download mrtg-contrib >/dev/null 2>&1; } \
+  || { echo "apt-get download mrtg-contrib failed" >&2; exit 1; }
 dpkg-deb -x mrtg-contrib_*.deb extracted
 mkdir -p "$dest"
 cp "$(find extracted -name Monitor.mdb | head -n 1)" "$dest/Monitor.mdb"

@@ -1,0 +1,204 @@
+#include "CatalogueFiles.h"
+#include "ConsoleFixture.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class DeviceLoad : public ConsoleFixture {
+public:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        std::filesystem::create_directories(dbFolder());
+    }
+    // Opens the console on the Access file of that name in the DB folder.
+    void useAccess(const std::string& fileName)
+    {
+        if (!form)
+            openConsole();
+        controls().OptDB[1]->click();
+        controls().txtDBName->setText(QString::fromStdString(fileName));
+    }
+    void load()
+    {
+        dialogs.boxes.clear();
+        controls().cmdLoadDevice->click();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy pointer is restored";
+    }
+    QStringList listed() const
+    {
+        QStringList texts;
+        for (int i = 0; i < controls().cboDevice->count(); ++i)
+            texts << controls().cboDevice->itemText(i);
+        return texts;
+    }
+    void expectFieldsOf(const Device& d)
+    {
+        const auto& c = controls();
+        EXPECT_EQ(c.txtDeviceKey->text().toStdString(), d.parentDeviceKey.value_or(""));
+        EXPECT_EQ(c.txtDeviceLib->text().toStdString(), d.deviceLib.value_or(""));
+        EXPECT_EQ(c.txtDeviceID->text().toStdString(), d.deviceNode.value_or(""));
+        EXPECT_EQ(c.txtNodeKey->text().toStdString(), d.nodeKey);
+        EXPECT_EQ(c.txtIP->text().toStdString(), d.networkIp.value_or(""));
+        EXPECT_EQ(c.txtPort->text().toStdString(), d.networkPort.value_or(""));
+        EXPECT_EQ(c.txtAccount->text().toStdString(), d.deviceAccount.value_or(""));
+        EXPECT_EQ(c.txtPwd->text().toStdString(), d.devicePassword.value_or(""));
+    }
+    std::string dbFile(const std::string& name) const { return dbFolder() + "/" + name; }
+};
+
+TEST_F(DeviceLoad, ThreeDevicesInQueryOrderWithTheFirstSelected)
+{
+    writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
+    useAccess("Site.mdb");
+    load();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
+    EXPECT_EQ(controls().cboDevice->currentIndex(), 0);
+    expectFieldsOf(threeDevices()[0]);
+    EXPECT_EQ(controls().cboDomeType->currentText(), "100");
+}
+
+TEST_F(DeviceLoad, PickingAnEntryFillsTheFieldsFromThatRow)
+{
+    writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
+    useAccess("Site.mdb");
+    load();
+    controls().cboDevice->setCurrentIndex(1);
+    expectFieldsOf(threeDevices()[1]);
+    EXPECT_EQ(controls().cboDomeType->currentText(), "104");
+    // Device key 99 is dome type -1: none selected, the rest still filled.
+    controls().cboDevice->setCurrentIndex(2);
+    expectFieldsOf(threeDevices()[2]);
+    EXPECT_EQ(controls().cboDomeType->currentIndex(), -1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DeviceLoad, ReloadAndSwitchingFiles)
+{
+    writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
+    std::vector<Device> other = manyDevices(2);
+    writeAccessCatalogue(dbFile("Other.mdb"), other);
+    useAccess("Site.mdb");
+    load();
+    load();
+    EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
+    useAccess("Other.mdb");
+    load();
+    EXPECT_EQ(listed(), (QStringList{"Location 0", "Location 1"}));
+    controls().cboDevice->setCurrentIndex(1);
+    expectFieldsOf(other[1]);
+}
+
+TEST_F(DeviceLoad, EmptyCatalogueEmptiesTheListsAndChangesNoField)
+{
+    writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
+    writeAccessCatalogue(dbFile("Empty.mdb"), {});
+    useAccess("Site.mdb");
+    load();
+    controls().txtIP->setText("typed");
+    useAccess("Empty.mdb");
+    load();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(controls().cboDevice->currentIndex(), -1);
+    EXPECT_EQ(controls().txtIP->text(), "typed");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DeviceLoad, DomeTypeOutsideTheListStopsAfterTheNodeKey)
+{
+    std::vector<Device> devices = threeDevices();
+    devices[0].deviceKey = "105";
+    writeAccessCatalogue(dbFile("Site.mdb"), devices);
+    useAccess("Site.mdb");
+    controls().txtIP->setText("previous");
+    load();
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << "the failed selection is reported";
+    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Critical);
+    EXPECT_EQ(controls().txtNodeKey->text().toStdString(), devices[0].nodeKey);
+    EXPECT_EQ(controls().txtIP->text(), "previous");
+    EXPECT_EQ(listed().size(), 3) << "the load still ends normally";
+}
+
+TEST_F(DeviceLoad, NullValueEndsTheLoadWithTheDevicesReadSoFar)
+{
+    std::vector<Device> devices = threeDevices();
+    devices.push_back(manyDevices(1)[0]);
+    devices[3].devicePassword.reset();
+    writeAccessCatalogue(dbFile("Site.mdb"), devices);
+    useAccess("Site.mdb");
+    controls().txtIP->setText("previous");
+    load();
+    EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
+    EXPECT_EQ(controls().cboDevice->currentIndex(), -1);
+    EXPECT_EQ(controls().txtIP->text(), "previous");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DeviceLoad, UnopenableDatabaseIsReportedAndThePreviousListStays)
+{
+    writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
+    writeAccessCatalogue(dbFile("Locked.mdb"), threeDevices(), std::string("other"));
+    std::ofstream(dbFile("Damaged.mdb")) << std::string(5000, 'x');
+    struct Case {
+        const char* file;
+        const char* cause;
+    };
+    const Case cases[] = {{"Missing.mdb", "Could not find file"},
+                          {"Damaged.mdb", "database format"},
+                          {"Locked.mdb", "Not a valid password"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        useAccess("Site.mdb");
+        load();
+        useAccess(c.file);
+        load();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find(c.cause), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
+    }
+}
+
+TEST_F(DeviceLoad, AccessFileWithoutTheCatalogueEndsInTheClosingStep)
+{
+    std::filesystem::copy_file(MONITOR_MDB, dbFile("Monitor.mdb"));
+    useAccess("Monitor.mdb");
+    load();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("tblNode"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(DeviceLoad, SqlServerPathThroughOdbc)
+{
+    const std::string catalogue = dbFile("catalogue.sqlite");
+    writeSqliteCatalogue(catalogue, threeDevices());
+    settings.DBOdbcDriver = "SQLite3";
+    settings.DBCatalog = catalogue;
+    openConsole();
+    EXPECT_TRUE(controls().OptDB[0]->isChecked());
+    load();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
+    expectFieldsOf(threeDevices()[0]);
+}
+
+TEST_F(DeviceLoad, UnreachableServerIsReported)
+{
+    settings.DBOdbcDriver = "FreeTDS";
+    openConsole();
+    load();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text.find("plinthcod"), std::string::npos) << "no password in the report";
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+} // namespace
