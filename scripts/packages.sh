@@ -4,13 +4,17 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
   mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2)
 RUN_PACKAGES=(tdsodbc xvfb xauth)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc nodejs npm
-  xvfb xauth dpkg-dev)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth dpkg-dev)
+# Node.js may come from elsewhere than Debian; its commands are what count.
+TEST_COMMANDS=(node:nodejs npm:npm)
 
 ensure_packages() {
   local missing=() package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    case "$package" in
+      *:*) command -v "${package%%:*}" >/dev/null 2>&1 || missing+=("${package#*:}") ;;
+      *) dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package") ;;
+    esac
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,8 +102,10 @@ void MdbExport(benchmark::State& state)
     }
 }
 
-BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Repetitions of the two run interleaved in random order, so a busy spell of
+// a shared machine falls on both alike; the ratio is of the medians.
+BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
+BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
 
 // Shows the usual table, then the ratio of the two real times.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -111,7 +114,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "mean")
+            if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "median")
                 times_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     void Finalize() override
@@ -128,7 +131,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave); // a later flag of the caller's still wins
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::filesystem::remove(catalogueFile());

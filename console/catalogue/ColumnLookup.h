@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,18 @@ public:
     std::size_t find(const std::string& name) const;
 
 private:
-    std::unordered_map<std::string, std::size_t> byName_;
-    std::unordered_map<std::string, std::size_t> untabledByName_;
+    // Names compared without regard to ASCII case, looked up without a copy:
+    // a result is read field by field, so this runs once per value.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    using Names = std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual>;
+
+    Names byName_;
+    Names untabledByName_;
 };

@@ -1,4 +1,4 @@
-#include "form/Failure.h"
+#include "FailureOf.h"
 #include "form/NumericConversion.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +29,7 @@ TEST_P(NumericConversion, ConvertsOrFailsWithTheStandardText)
         EXPECT_EQ(convert(), *c.expected);
         return;
     }
-    try {
-        convert();
-        FAIL() << "no failure for '" << c.text << "'";
-    } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(), c.failure);
-    }
+    EXPECT_EQ(failureOf(convert), c.failure) << "'" << c.text << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(

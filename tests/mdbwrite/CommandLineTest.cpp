@@ -11,7 +11,7 @@ namespace {
 
 class CommandLine : public testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "mdbwrite-cli";
+    std::filesystem::path dir = scratchFolder() / "mdbwrite-cli";
     std::filesystem::path output = dir / "out.mdb";
 
     void SetUp() override

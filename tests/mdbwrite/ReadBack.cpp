@@ -185,3 +185,20 @@ ReadDatabase readWithMdbReader(const std::filesystem::path& file, const std::opt
     }
     return database;
 }
+
+std::filesystem::path scratchFolder()
+{
+    // Made at first use, removed when the test process ends.
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("mdbwrite-tests-" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}

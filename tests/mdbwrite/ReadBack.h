@@ -35,3 +35,7 @@ struct CommandResult {
     std::string err;
 };
 CommandResult runCommand(const std::vector<std::string>& arguments);
+
+// A scratch folder of this test process: tests run as parallel processes,
+// so fixed names under the shared temporary folder would collide.
+std::filesystem::path scratchFolder();

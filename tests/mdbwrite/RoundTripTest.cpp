@@ -173,7 +173,7 @@ struct Scenario {
 
 class RoundTrip : public testing::TestWithParam<Scenario> {
 protected:
-    std::filesystem::path file = std::filesystem::path(testing::TempDir())
+    std::filesystem::path file = scratchFolder()
         / ("mdbwrite-" + GetParam().name + ".mdb");
     void TearDown() override { std::filesystem::remove(file); }
 };
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JetPassword, LongestPasswordReadsBackAndLongerIsRefused)
 {
-    const auto file = std::filesystem::path(testing::TempDir()) / "mdbwrite-password.mdb";
+    const auto file = scratchFolder() / "mdbwrite-password.mdb";
     const std::vector<Table> tables{generated("T", 1)};
     jet::writeJetDatabase(file, tables, std::string("abcdefghijklmnopqrsT"));
     EXPECT_EQ(jet::readJetDatabasePassword(file), "abcdefghijklmnopqrsT");
@@ -230,7 +230,7 @@ TEST(JetPassword, LongestPasswordReadsBackAndLongerIsRefused)
 
 TEST(JetPassword, FileThatIsNoJetDatabaseIsRefused)
 {
-    const auto file = std::filesystem::path(testing::TempDir()) / "mdbwrite-not-access.mdb";
+    const auto file = scratchFolder() / "mdbwrite-not-access.mdb";
     std::ofstream(file) << std::string(5000, 'x');
     EXPECT_THROW(jet::readJetDatabasePassword(file), Failure);
     EXPECT_THROW(jet::readJetDatabasePassword(file.string() + ".missing"), Failure);

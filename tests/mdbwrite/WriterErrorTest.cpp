@@ -1,5 +1,6 @@
 // Tables the writer refuses: a clear description naming the place, and no file.
 #include "JetDatabaseWriter.h"
+#include "ReadBack.h"
 #include "form/Failure.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ class WriterError : public testing::TestWithParam<BadInput> {};
 
 TEST_P(WriterError, IsDescribedAndLeavesNoFile)
 {
-    const auto file = std::filesystem::path(testing::TempDir()) / "mdbwrite-error.mdb";
+    const auto file = scratchFolder() / "mdbwrite-error.mdb";
     std::filesystem::remove(file);
     try {
         jet::writeJetDatabase(file, GetParam().tables);
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriterError, ExistingFileStaysAsItWas)
 {
-    const auto file = std::filesystem::path(testing::TempDir()) / "mdbwrite-kept.mdb";
+    const auto file = scratchFolder() / "mdbwrite-kept.mdb";
     std::ofstream(file) << "earlier contents";
     EXPECT_THROW(jet::writeJetDatabase(file, {oneColumn({"N", ColumnType::Long}, "x")}), Failure);
     std::ifstream in(file);

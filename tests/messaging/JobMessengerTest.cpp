@@ -1,5 +1,6 @@
 #include "JobsimProcess.h"
 #include "RawServer.h"
+#include "FailureOf.h"
 #include "RecordingDialogs.h"
 #include "RecordingPlayer.h"
 
@@ -50,17 +51,6 @@ protected:
     }
 
     static QJsonArray pairs(const char* json) { return QJsonDocument::fromJson(json).array(); }
-
-    std::string failureOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const Failure& failure) {
-            return failure.what();
-        }
-        ADD_FAILURE() << "no Failure thrown";
-        return {};
-    }
 
     QTemporaryDir dir;
     QString logFile = dir.filePath("jobsim.log");

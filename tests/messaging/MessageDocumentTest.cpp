@@ -1,4 +1,5 @@
 #include "form/Failure.h"
+#include "FailureOf.h"
 #include "messaging/MessageDocument.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,6 @@
 #include <string>
 
 namespace {
-
-// Runs `action` and returns the description it failed with.
-template <typename Action>
-std::string failureOf(Action action)
-{
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    ADD_FAILURE() << "no Failure thrown";
-    return {};
-}
 
 MessageDocument loaded(const std::string& xml)
 {

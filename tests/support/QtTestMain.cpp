@@ -11,13 +11,13 @@ namespace {
 // time needs no display.
 class QtApplication : public ::testing::Environment {
 public:
+    explicit QtApplication(char* programName) : argv_{programName, nullptr} {}
     void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
     void TearDown() override { app_.reset(); }
 
 private:
     int argc_ = 1;
-    char name_[16] = "tests";
-    char* argv_[2] = {name_, nullptr};
+    char* argv_[2];
     std::unique_ptr<QApplication> app_;
 };
 
@@ -28,6 +28,6 @@ int main(int argc, char** argv)
     // Windows of the tests are never shown on a real display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new QtApplication);
+    ::testing::AddGlobalTestEnvironment(new QtApplication(argv[0]));
     return RUN_ALL_TESTS();
 }

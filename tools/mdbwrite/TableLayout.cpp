@@ -9,31 +9,31 @@ namespace jet {
 
 ColumnSpec specOf(const Column& column)
 {
-    ColumnSpec spec;
-    spec.name = column.name;
+    ColumnSpec described;
+    described.name = column.name;
     switch (column.type) {
     case ColumnType::Text:
-        spec.type = JetType::Text;
-        spec.length = static_cast<std::uint16_t>(2 * column.textLength);
+        described.type = JetType::Text;
+        described.length = static_cast<std::uint16_t>(2 * column.textLength);
         break;
     case ColumnType::Long:
-        spec.type = JetType::Long, spec.length = 4;
+        described.type = JetType::Long, described.length = 4;
         break;
     case ColumnType::Integer:
-        spec.type = JetType::Integer, spec.length = 2;
+        described.type = JetType::Integer, described.length = 2;
         break;
     case ColumnType::Double:
-        spec.type = JetType::Double, spec.length = 8;
+        described.type = JetType::Double, described.length = 8;
         break;
     case ColumnType::DateTime:
-        spec.type = JetType::DateTime, spec.length = 8;
+        described.type = JetType::DateTime, described.length = 8;
         break;
     case ColumnType::Boolean:
         // Its value sits in the null mask: no bytes in the row.
-        spec.type = JetType::Boolean, spec.length = 0;
+        described.type = JetType::Boolean, described.length = 0;
         break;
     }
-    return spec;
+    return described;
 }
 
 TableLayout::TableLayout(std::vector<ColumnSpec> columns)

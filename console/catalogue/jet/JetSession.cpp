@@ -8,6 +8,7 @@
 #include "catalogue/jet/JetHeader.h"
 #include "catalogue/jet/JetTableCopy.h"
 #include "catalogue/jet/Sqlite.h"
+#include "catalogue/jet/TableStream.h"
 #include "form/Failure.h"
 
 #include <algorithm>
@@ -86,14 +87,17 @@ std::shared_ptr<DatabaseSession> openJetSession(const ConnectionProperties& prop
     if (!header.password.empty() && header.password != properties.getOr("Jet OLEDB:Database Password", ""))
         throw Failure(data_access_text::InvalidPassword);
 
-    std::string tables;
+    auto session = std::make_shared<JetSession>();
     try {
-        tables = runIsolated([&path] { return copyJetTables(path); }, readingTimeLimit(header.fileSize),
-                             readingMemory(header.fileSize));
+        TableStreamLoader loader(session->db);
+        runIsolated([&path](ParentChannel& channel) {
+            TableStreamWriter out(channel);
+            copyJetTables(path, out);
+        }, [&loader](std::string_view message) { loader.receive(message); }, readingTimeLimit(header.fileSize),
+                    readingMemory(header.fileSize));
+        loader.finish();
     } catch (const Failure& e) {
         throw Failure("The database '" + path + "' is damaged and cannot be read: " + e.what());
     }
-    auto session = std::make_shared<JetSession>();
-    session->db.deserialize(tables);
     return session;
 }

@@ -1,12 +1,14 @@
 #include "catalogue/jet/JetTableCopy.h"
 
-#include "catalogue/jet/Sqlite.h"
+#include "catalogue/jet/TableStream.h"
 #include "form/Failure.h"
 
 #include <mdbtools.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -26,7 +28,9 @@ using MdbFileOwner = std::unique_ptr<MdbHandle, MdbCloser>;
 using MdbTableOwner = std::unique_ptr<MdbTableDef, TableFreer>;
 using MdbTextOwner = std::unique_ptr<char, TextFreer>;
 
-const char* sqliteType(int mdbType)
+// The kind a column is copied as; none for OLE Object and kinds libmdb does
+// not decode.
+std::optional<ColumnKind> kindOf(int mdbType)
 {
     switch (mdbType) {
     case MDB_BOOL:
@@ -34,102 +38,95 @@ const char* sqliteType(int mdbType)
     case MDB_INT:
     case MDB_LONGINT:
     case MDB_COMPLEX:
-        return "INTEGER";
+        return ColumnKind::Integer;
     case MDB_FLOAT:
     case MDB_DOUBLE:
-        return "REAL";
+        return ColumnKind::Real;
     case MDB_MONEY:
     case MDB_NUMERIC:
-        return "NUMERIC";
+        return ColumnKind::Numeric;
     case MDB_DATETIME:
     case MDB_TEXT:
     case MDB_MEMO:
     case MDB_REPID:
-        return "TEXT";
+        return ColumnKind::Text;
     case MDB_BINARY:
-        return "BLOB";
+        return ColumnKind::Blob;
     default:
-        return nullptr; // OLE Object and kinds libmdb does not decode
+        return std::nullopt;
     }
 }
 
-void bindText(sqlite3_stmt* insert, int parameter, char* text)
+void writeText(TableStreamWriter& out, int position, char* text)
 {
     MdbTextOwner owned(text);
-    sqlite3_bind_text(insert, parameter, owned ? owned.get() : "", -1, SQLITE_TRANSIENT);
+    out.text(position, owned ? owned.get() : "");
 }
 
-// Binds one non-null value as found on the current page. Text is decoded into
-// the column's own buffer, which stays valid until the row is inserted.
-void bindValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, sqlite3_stmt* insert, int parameter,
-               std::vector<char>& textBuffer)
+// Writes one non-null value as found on the current page.
+void writeValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, TableStreamWriter& out,
+                int position, std::vector<char>& textBuffer)
 {
-    void* page = mdb->pg_buf;
+    const auto* page = reinterpret_cast<const char*>(mdb->pg_buf);
     const int start = field.start;
     switch (column->col_type) {
     case MDB_BYTE:
-        sqlite3_bind_int(insert, parameter, mdb_get_byte(page, start));
+        out.integer(position, mdb_get_byte(mdb->pg_buf, start));
         break;
     case MDB_INT:
-        sqlite3_bind_int(insert, parameter, static_cast<std::int16_t>(mdb_get_int16(page, start)));
+        out.integer(position, static_cast<std::int16_t>(mdb_get_int16(mdb->pg_buf, start)));
         break;
     case MDB_LONGINT:
     case MDB_COMPLEX:
-        sqlite3_bind_int(insert, parameter, static_cast<std::int32_t>(mdb_get_int32(page, start)));
+        out.integer(position, static_cast<std::int32_t>(mdb_get_int32(mdb->pg_buf, start)));
         break;
     case MDB_FLOAT:
-        sqlite3_bind_double(insert, parameter, mdb_get_single(page, start));
+        out.real(position, mdb_get_single(mdb->pg_buf, start));
         break;
     case MDB_DOUBLE:
-        sqlite3_bind_double(insert, parameter, mdb_get_double(page, start));
+        out.real(position, mdb_get_double(mdb->pg_buf, start));
         break;
     case MDB_NUMERIC:
-        bindText(insert, parameter, mdb_numeric_to_string(mdb, start, column->col_scale, column->col_prec));
+        writeText(out, position, mdb_numeric_to_string(mdb, start, column->col_scale, column->col_prec));
         break;
     case MDB_TEXT: {
-        const int length = mdb_unicode2ascii(mdb, static_cast<const char*>(page) + start, field.siz,
-                                             textBuffer.data(), textBuffer.size());
-        sqlite3_bind_text(insert, parameter, textBuffer.data(), length, SQLITE_STATIC);
+        const int length = mdb_unicode2ascii(mdb, page + start, field.siz, textBuffer.data(), textBuffer.size());
+        out.text(position, {textBuffer.data(), static_cast<std::size_t>(length)});
         break;
     }
     case MDB_BINARY:
-        sqlite3_bind_blob(insert, parameter, static_cast<const char*>(page) + start, field.siz, SQLITE_TRANSIENT);
+        out.blob(position, std::string_view(page + start, static_cast<std::size_t>(field.siz)));
         break;
     default:
-        bindText(insert, parameter, mdb_col_to_string(mdb, page, start, column->col_type, field.siz));
+        writeText(out, position, mdb_col_to_string(mdb, mdb->pg_buf, start, column->col_type, field.siz));
         break;
     }
 }
 
-void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, SqliteDatabase& db)
+void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, TableStreamWriter& out)
 {
     MdbTableOwner table(mdb_read_table(entry));
     if (!table)
         throw Failure(std::string("cannot read the definition of table ") + entry->object_name);
     mdb_read_columns(table.get());
 
-    // Copied columns, in table order, each with its insert parameter.
-    std::vector<int> parameterOf(table->num_cols, 0);
-    std::string create = "CREATE TABLE " + quotedIdentifier(table->name) + " (";
-    std::string values;
-    int parameters = 0;
+    // Copied columns, in table order, each with its position in the copy.
+    std::vector<int> positionOf(table->num_cols, 0);
+    std::vector<StreamColumn> copied;
     for (unsigned i = 0; i < table->num_cols; ++i) {
         const auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        const char* type = sqliteType(column->col_type);
-        if (!type)
-            continue;
-        parameterOf[i] = ++parameters;
-        create += (parameters > 1 ? ", " : "") + quotedIdentifier(column->name) + " " + type;
-        values += parameters > 1 ? ",?" : "?";
+        if (const auto kind = kindOf(column->col_type)) {
+            copied.push_back({column->name, *kind});
+            positionOf[i] = static_cast<int>(copied.size());
+        }
     }
-    if (parameters == 0)
+    if (copied.empty())
         return;
-    db.execute(create + ")");
-    SqliteStatement insert(db, "INSERT INTO " + quotedIdentifier(table->name) + " VALUES (" + values + ")");
+    out.beginTable(table->name, copied);
 
     std::vector<MdbField> fields(table->num_cols);
     // Jet text is at most 255 characters, up to 3 bytes each in UTF-8.
-    std::vector<std::vector<char>> textBuffers(table->num_cols, std::vector<char>(1024));
+    std::vector<char> textBuffer(1024);
     mdb_rewind_table(table.get());
     while (mdb_read_next_dpg(table.get())) {
         const int rows = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
@@ -141,26 +138,26 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, SqliteDatabase& db)
             const int cracked = mdb_crack_row(table.get(), start & RowOffsetMask, size, fields.data());
             if (cracked < 0)
                 continue;
+            out.beginRow();
             for (int f = 0; f < cracked && f < static_cast<int>(table->num_cols); ++f) {
                 const int columnIndex = fields[f].colnum;
-                if (columnIndex < 0 || columnIndex >= static_cast<int>(table->num_cols) || !parameterOf[columnIndex])
+                if (columnIndex < 0 || columnIndex >= static_cast<int>(table->num_cols) || !positionOf[columnIndex])
                     continue;
                 const auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, columnIndex));
-                const int parameter = parameterOf[columnIndex];
+                const int position = positionOf[columnIndex];
                 // A Yes/No value is kept in the null bit itself.
                 if (column->col_type == MDB_BOOL)
-                    sqlite3_bind_int(insert.get(), parameter, fields[f].is_null ? 0 : 1);
+                    out.integer(position, fields[f].is_null ? 0 : 1);
                 else if (!fields[f].is_null)
-                    bindValue(mdb, column, fields[f], insert.get(), parameter, textBuffers[columnIndex]);
+                    writeValue(mdb, column, fields[f], out, position, textBuffer);
             }
-            insert.step();
-            insert.reset();
+            out.endRow();
         }
     }
 }
 }
 
-std::string copyJetTables(const std::string& path)
+void copyJetTables(const std::string& path, TableStreamWriter& out)
 {
     MdbFileOwner mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
     if (!mdb)
@@ -169,13 +166,10 @@ std::string copyJetTables(const std::string& path)
     if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
         throw Failure("cannot read the table catalogue");
 
-    SqliteDatabase db;
-    db.execute("BEGIN");
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
-            copyTable(mdb.get(), entry, db);
+            copyTable(mdb.get(), entry, out);
     }
-    db.execute("COMMIT");
-    return db.serialize();
+    out.finish();
 }

@@ -2,15 +2,15 @@
 
 #include "form/Failure.h"
 
-#include <cstring>
-
 SqliteDatabase::SqliteDatabase()
 {
-    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw Failure(message);
     }
+    execute("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -21,35 +21,6 @@ SqliteDatabase::~SqliteDatabase()
 void SqliteDatabase::execute(const std::string& sql)
 {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail();
-}
-
-std::string SqliteDatabase::serialize() const
-{
-    sqlite3_int64 size = 0;
-    unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
-    if (!bytes && size == 0)
-        return {}; // a database without tables has no pages
-    if (!bytes)
-        throw Failure("Cannot copy the database: out of memory");
-    std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    sqlite3_free(bytes);
-    return out;
-}
-
-void SqliteDatabase::deserialize(std::string_view bytes)
-{
-    if (bytes.empty())
-        return;
-    auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
-    if (!buffer && !bytes.empty())
-        throw Failure("Cannot load the database: out of memory");
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    // SQLite takes the buffer over, also when it fails.
-    if (sqlite3_deserialize(db_, "main", buffer, static_cast<sqlite3_int64>(bytes.size()),
-                            static_cast<sqlite3_int64>(bytes.size()),
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
-        != SQLITE_OK)
         fail();
 }
 

@@ -6,7 +6,9 @@
 // Owns an SQLite connection; failures become Failure with SQLite's own message.
 class SqliteDatabase {
 public:
-    // A private in-memory database.
+    // A private in-memory database, without a rollback journal: it is
+    // thrown away whole when loading fails. Used by one thread at a time, so
+    // without SQLite's per-call locking.
     SqliteDatabase();
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -14,9 +16,6 @@ public:
 
     sqlite3* get() const { return db_; }
     void execute(const std::string& sql);
-    // The whole database as bytes, and back.
-    std::string serialize() const;
-    void deserialize(std::string_view bytes);
     [[noreturn]] void fail() const;
 
 private:

@@ -1,0 +1,256 @@
+#include "catalogue/jet/TableStream.h"
+
+#include "catalogue/jet/IsolatedCall.h"
+#include "catalogue/jet/Sqlite.h"
+#include "form/Failure.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <limits>
+#include <utility>
+
+namespace {
+constexpr char TableTag = 'T';
+constexpr char RowTag = 'R';
+constexpr char IntegerTag = 'i';
+constexpr char RealTag = 'r';
+constexpr char TextTag = 't';
+constexpr char BlobTag = 'b';
+constexpr std::uint16_t RowEnd = 0;
+constexpr std::size_t MessageSize = std::size_t{64} << 10;
+constexpr const char* Malformed = "the reader sent a malformed answer";
+
+const char* sqliteType(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Integer:
+        return "INTEGER";
+    case ColumnKind::Real:
+        return "REAL";
+    case ColumnKind::Numeric:
+        return "NUMERIC";
+    case ColumnKind::Text:
+        return "TEXT";
+    case ColumnKind::Blob:
+        return "BLOB";
+    }
+    throw Failure(Malformed);
+}
+
+std::string folded(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+}
+
+// Reads a message front to back; running past its end fails.
+class MessageReader {
+public:
+    explicit MessageReader(std::string_view bytes) : rest_(bytes) {}
+    bool atEnd() const { return rest_.empty(); }
+
+    std::string_view take(std::size_t size)
+    {
+        if (size > rest_.size())
+            throw Failure(Malformed);
+        const std::string_view taken = rest_.substr(0, size);
+        rest_.remove_prefix(size);
+        return taken;
+    }
+
+    template <typename T> T get()
+    {
+        T value;
+        std::memcpy(&value, take(sizeof value).data(), sizeof value);
+        return value;
+    }
+
+    std::string_view bytes() { return take(get<std::uint32_t>()); }
+
+    // Bytes for SQLite, whose lengths are ints.
+    std::pair<const char*, int> sqliteBytes()
+    {
+        const std::string_view value = bytes();
+        if (value.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            throw Failure(Malformed);
+        return {value.data(), static_cast<int>(value.size())};
+    }
+
+private:
+    std::string_view rest_;
+};
+
+TableStreamWriter::TableStreamWriter(ParentChannel& channel) : channel_(channel)
+{
+    buffer_.reserve(MessageSize + 4096);
+}
+
+void TableStreamWriter::put(const void* bytes, std::size_t size)
+{
+    buffer_.append(static_cast<const char*>(bytes), size);
+}
+
+void TableStreamWriter::putLength(std::size_t size)
+{
+    const auto length = static_cast<std::uint32_t>(size);
+    put(&length, sizeof length);
+}
+
+void TableStreamWriter::putValue(int column, char tag)
+{
+    const auto position = static_cast<std::uint16_t>(column);
+    put(&position, sizeof position);
+    buffer_ += tag;
+}
+
+void TableStreamWriter::beginTable(std::string_view name, const std::vector<StreamColumn>& columns)
+{
+    buffer_ += TableTag;
+    putLength(name.size());
+    buffer_ += name;
+    putLength(columns.size());
+    for (const StreamColumn& column : columns) {
+        putLength(column.name.size());
+        buffer_ += column.name;
+        buffer_ += static_cast<char>(column.kind);
+    }
+}
+
+void TableStreamWriter::beginRow()
+{
+    buffer_ += RowTag;
+}
+
+void TableStreamWriter::integer(int column, std::int32_t value)
+{
+    putValue(column, IntegerTag);
+    put(&value, sizeof value);
+}
+
+void TableStreamWriter::real(int column, double value)
+{
+    putValue(column, RealTag);
+    put(&value, sizeof value);
+}
+
+void TableStreamWriter::text(int column, std::string_view value)
+{
+    putValue(column, TextTag);
+    putLength(value.size());
+    buffer_ += value;
+}
+
+void TableStreamWriter::blob(int column, std::string_view value)
+{
+    putValue(column, BlobTag);
+    putLength(value.size());
+    buffer_ += value;
+}
+
+void TableStreamWriter::endRow()
+{
+    put(&RowEnd, sizeof RowEnd);
+    if (buffer_.size() >= MessageSize)
+        finish();
+}
+
+void TableStreamWriter::finish()
+{
+    if (buffer_.empty())
+        return;
+    channel_.send(buffer_);
+    buffer_.clear();
+}
+
+TableStreamLoader::TableStreamLoader(SqliteDatabase& db) : db_(db)
+{
+    db_.execute("BEGIN");
+}
+
+TableStreamLoader::~TableStreamLoader() = default;
+
+void TableStreamLoader::receive(std::string_view message)
+{
+    MessageReader in(message);
+    while (!in.atEnd()) {
+        const char tag = in.get<char>();
+        if (tag == TableTag)
+            createTable(in);
+        else if (tag == RowTag && insert_)
+            insertRow(in);
+        else
+            throw Failure(Malformed);
+    }
+}
+
+void TableStreamLoader::finish()
+{
+    insert_.reset();
+    std::map<std::string, int> tablesWith;
+    for (const auto& [table, columns] : tables_)
+        for (const std::string& column : columns)
+            ++tablesWith[folded(column)];
+    int count = 0;
+    for (const auto& [table, columns] : tables_)
+        for (const std::string& column : columns)
+            if (tablesWith[folded(column)] > 1)
+                db_.execute("CREATE INDEX \"join " + std::to_string(++count) + "\" ON " + table + " (" + column + ")");
+    db_.execute("COMMIT");
+}
+
+void TableStreamLoader::createTable(MessageReader& in)
+{
+    const std::string name = quotedIdentifier(in.bytes());
+    const std::uint32_t count = in.get<std::uint32_t>();
+    if (count == 0)
+        throw Failure(Malformed);
+    std::string create = "CREATE TABLE " + name + " (";
+    std::string values;
+    auto& [table, columns] = tables_.emplace_back(name, std::vector<std::string>{});
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string& column = columns.emplace_back(quotedIdentifier(in.bytes()));
+        const char* type = sqliteType(static_cast<ColumnKind>(in.get<char>()));
+        create += (i ? ", " : "") + column + " " + type;
+        values += i ? ",?" : "?";
+    }
+    insert_.reset();
+    db_.execute(create + ")");
+    insert_ = std::make_unique<SqliteStatement>(db_, "INSERT INTO " + name + " VALUES (" + values + ")");
+}
+
+void TableStreamLoader::insertRow(MessageReader& in)
+{
+    sqlite3_stmt* insert = insert_->get();
+    for (;;) {
+        const auto column = in.get<std::uint16_t>();
+        if (column == RowEnd)
+            break;
+        // Text and blobs stay in the message until the row is inserted below.
+        int rc = SQLITE_MISUSE;
+        switch (in.get<char>()) {
+        case IntegerTag:
+            rc = sqlite3_bind_int(insert, column, in.get<std::int32_t>());
+            break;
+        case RealTag:
+            rc = sqlite3_bind_double(insert, column, in.get<double>());
+            break;
+        case TextTag: {
+            const auto [text, size] = in.sqliteBytes();
+            rc = sqlite3_bind_text(insert, column, text, size, SQLITE_STATIC);
+            break;
+        }
+        case BlobTag: {
+            const auto [blob, size] = in.sqliteBytes();
+            rc = sqlite3_bind_blob(insert, column, blob, size, SQLITE_STATIC);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw Failure(Malformed);
+    }
+    insert_->step();
+    insert_->reset();
+}

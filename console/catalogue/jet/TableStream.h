@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MessageReader;
+class ParentChannel;
+class SqliteDatabase;
+class SqliteStatement;
+
+// The SQLite type a copied column gets.
+enum class ColumnKind : char { Integer = 'I', Real = 'R', Numeric = 'N', Text = 'T', Blob = 'B' };
+
+struct StreamColumn {
+    std::string name;
+    ColumnKind kind;
+};
+
+// Tables on their way from the reader process to the console, in a compact
+// binary form: a table's name and columns, then its rows, each value tagged
+// with its column's position (1-based) and kind; a null is left out. Sent in
+// messages of some tens of kilobytes, a row never split between two.
+class TableStreamWriter {
+public:
+    explicit TableStreamWriter(ParentChannel& channel);
+    void beginTable(std::string_view name, const std::vector<StreamColumn>& columns);
+    void beginRow();
+    void integer(int column, std::int32_t value);
+    void real(int column, double value);
+    void text(int column, std::string_view value);
+    void blob(int column, std::string_view value);
+    void endRow();
+    // Sends what is left.
+    void finish();
+
+private:
+    void put(const void* bytes, std::size_t size);
+    void putLength(std::size_t size);
+    void putValue(int column, char tag);
+
+    ParentChannel& channel_;
+    std::string buffer_;
+};
+
+// Loads the tables of the stream into an SQLite database inside one
+// transaction, with one prepared insert per table. Every message is checked
+// as it is read: a malformed one fails, it never reads past its end.
+class TableStreamLoader {
+public:
+    explicit TableStreamLoader(SqliteDatabase& db);
+    ~TableStreamLoader();
+    void receive(std::string_view message);
+    // Indexes the columns that more than one table has (the likely join
+    // columns) and commits the loaded tables.
+    void finish();
+
+private:
+    void createTable(MessageReader& in);
+    void insertRow(MessageReader& in);
+
+    SqliteDatabase& db_;
+    std::unique_ptr<SqliteStatement> insert_;
+    // The tables' names and their columns' names, quoted.
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables_;
+};

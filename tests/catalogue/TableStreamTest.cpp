@@ -1,0 +1,145 @@
+// Tables streamed from a reader process into SQLite, and messages that are
+// cut short or garbled failing cleanly.
+#include "catalogue/jet/IsolatedCall.h"
+#include "catalogue/jet/Sqlite.h"
+#include "catalogue/jet/TableStream.h"
+#include "form/Failure.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+namespace {
+
+constexpr std::size_t Headroom = std::size_t{256} << 20;
+
+// Writes two tables: one of every kind of value (with a null and a long
+// text), then enough rows to fill several messages.
+void writeTables(ParentChannel& channel)
+{
+    TableStreamWriter out(channel);
+    out.beginTable("Kinds \"quoted\"", {{"Whole", ColumnKind::Integer},
+                                        {"Real", ColumnKind::Real},
+                                        {"Money", ColumnKind::Numeric},
+                                        {"Name", ColumnKind::Text},
+                                        {"Bytes", ColumnKind::Blob}});
+    out.beginRow();
+    out.integer(1, -7);
+    out.real(2, 2.5);
+    out.text(3, "12.3400");
+    out.text(4, "Caf\xc3\xa9");
+    out.blob(5, std::string_view("\0\1\2", 3));
+    out.endRow();
+    out.beginRow();
+    out.text(4, "");
+    out.endRow();
+    out.beginTable("Many", {{"Id", ColumnKind::Integer}, {"Text", ColumnKind::Text}});
+    for (int i = 0; i < 20000; ++i) {
+        out.beginRow();
+        out.integer(1, i);
+        out.text(2, std::string(static_cast<std::size_t>(i % 300), 'x'));
+        out.endRow();
+    }
+    out.finish();
+}
+
+std::vector<std::string> streamedMessages()
+{
+    std::vector<std::string> messages;
+    runIsolated(writeTables, [&](std::string_view m) { messages.emplace_back(m); }, 60s, Headroom);
+    return messages;
+}
+
+std::string single(SqliteDatabase& db, const std::string& sql)
+{
+    SqliteStatement s(db, sql);
+    if (!s.step())
+        return "no row";
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    return text ? text : "null";
+}
+
+TEST(TableStream, LoadsEveryKindOfValueAcrossMessages)
+{
+    SqliteDatabase db;
+    TableStreamLoader loader(db);
+    const auto messages = streamedMessages();
+    ASSERT_GT(messages.size(), 2u);
+    for (const std::string& message : messages)
+        loader.receive(message);
+    loader.finish();
+
+    EXPECT_EQ(single(db, "select typeof(Whole) || typeof(Real) || typeof(Money) || typeof(Name) || typeof(Bytes)"
+                         " from \"Kinds \"\"quoted\"\"\" where rowid = 1"),
+              "integerrealrealtextblob");
+    EXPECT_EQ(single(db, "select Whole || '|' || Real || '|' || Name || '|' || hex(Bytes)"
+                         " from \"Kinds \"\"quoted\"\"\" where rowid = 1"),
+              "-7|2.5|Caf\xc3\xa9|000102");
+    EXPECT_EQ(single(db, "select coalesce(Whole, 'null') || '|' || Name || '|' || coalesce(Bytes, 'null')"
+                         " from \"Kinds \"\"quoted\"\"\" where rowid = 2"),
+              "null||null");
+    long textBytes = 0;
+    for (int i = 0; i < 20000; ++i)
+        textBytes += i % 300;
+    EXPECT_EQ(single(db, "select count(*) || '|' || sum(Id) || '|' || sum(length(Text)) from Many"),
+              "20000|199990000|" + std::to_string(textBytes));
+}
+
+TEST(TableStream, ColumnsSharedByTablesAreIndexed)
+{
+    SqliteDatabase db;
+    TableStreamLoader loader(db);
+    runIsolated([](ParentChannel& channel) {
+        TableStreamWriter out(channel);
+        out.beginTable("tblNode", {{"NodeKey", ColumnKind::Text}, {"Location", ColumnKind::Text}});
+        out.beginTable("tblNodeDevice", {{"nodekey", ColumnKind::Text}, {"DeviceKey", ColumnKind::Integer}});
+        out.beginTable("tblDeviceVideo", {{"NetworkIP", ColumnKind::Text}, {"NodeKey", ColumnKind::Text}});
+        out.finish();
+    }, [&](std::string_view message) { loader.receive(message); }, 60s, Headroom);
+    loader.finish();
+    EXPECT_EQ(single(db, "select group_concat(tbl_name || '.' || name, ' ') from"
+                         " (select m.tbl_name, i.name from sqlite_master m, pragma_index_info(m.name) i"
+                         "  where m.type = 'index' order by m.tbl_name)"),
+              "tblDeviceVideo.NodeKey tblNode.NodeKey tblNodeDevice.nodekey");
+}
+
+TEST(TableStream, MessageCutShortFailsCleanly)
+{
+    const std::string message = streamedMessages().front();
+    // Every cut inside the first row's values, past the table's definition.
+    for (std::size_t size = 1; size < 120 && size < message.size(); ++size) {
+        SqliteDatabase db;
+        TableStreamLoader loader(db);
+        try {
+            loader.receive(std::string_view(message).substr(0, size));
+        } catch (const Failure& e) {
+            EXPECT_THAT(e.what(), HasSubstr("malformed")) << "cut at " << size;
+        }
+    }
+}
+
+TEST(TableStream, GarbledMessagesFail)
+{
+    const std::vector<std::string> garbled{
+        "X",                                                 // unknown tag
+        "R",                                                 // a row before any table
+        std::string("T\1\0\0\0t\0\0\0\0", 10),               // a table without columns
+        std::string("T\1\0\0\0t\1\0\0\0\1\0\0\0cZ", 16),      // an unknown column kind
+        std::string("T\1\0\0\0t\1\0\0\0\1\0\0\0cIR\2\0i\0\0\0\0\0\0", 24), // a value for a missing column
+        std::string("T\1\0\0\0t\1\0\0\0\1\0\0\0cIR\1\0t\xff\xff\xff\x7f", 24), // a text longer than the message
+    };
+    for (const std::string& message : garbled) {
+        SqliteDatabase db;
+        TableStreamLoader loader(db);
+        EXPECT_THAT([&] { loader.receive(message); }, ThrowsMessage<Failure>(HasSubstr("malformed")))
+            << testing::PrintToString(message);
+    }
+}
+
+} // namespace
