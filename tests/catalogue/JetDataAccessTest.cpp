@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -70,6 +71,24 @@ TEST_F(JetDataAccess, NullValueIsNullopt)
     rows.MoveNext();
     EXPECT_EQ(rows.Fields("DevicePassword"), std::nullopt);
     EXPECT_EQ(rows.Fields("DeviceAccount"), "admin");
+}
+
+// Text in each form Jet 4 stores it: compressed ASCII, short ASCII as UCS-2,
+// compressed Latin-1, and UCS-2 beyond Latin-1.
+TEST_F(JetDataAccess, TextReadsBackInEveryStoredForm)
+{
+    const std::vector<std::string> locations{"Gate house", "A1", "Caf\xc3\xa9 entr\xc3\xa9\x65", "\xce\xa9mega \xe6\x9d\xb1"};
+    auto devices = manyDevices(static_cast<int>(locations.size()));
+    for (std::size_t i = 0; i < locations.size(); ++i)
+        devices[i].location = locations[i];
+    openQuery(accessConnectionString(catalogue(devices)));
+    std::vector<std::string> read;
+    for (const Device& device : readDevices(rows))
+        read.push_back(device.location);
+    auto expected = locations;
+    std::sort(expected.begin(), expected.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, expected);
 }
 
 TEST_F(JetDataAccess, FieldNotInTheResultFails)

@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t Headroom = std::size_t{256} << 20;
 
 // Writes two tables: one of every kind of value (with a null and a long
-// text), then enough rows to fill several messages.
+// text), then enough rows to fill several messages, every seventh without
+// its text (a null amid rows inserted together).
 void writeTables(ParentChannel& channel)
 {
     TableStreamWriter out(channel);
@@ -43,7 +44,8 @@ void writeTables(ParentChannel& channel)
     for (int i = 0; i < 20000; ++i) {
         out.beginRow();
         out.integer(1, i);
-        out.text(2, std::string(static_cast<std::size_t>(i % 300), 'x'));
+        if (i % 7)
+            out.text(2, std::string(static_cast<std::size_t>(i % 300), 'x'));
         out.endRow();
     }
     out.finish();
@@ -85,10 +87,16 @@ TEST(TableStream, LoadsEveryKindOfValueAcrossMessages)
                          " from \"Kinds \"\"quoted\"\"\" where rowid = 2"),
               "null||null");
     long textBytes = 0;
+    int texts = 0;
     for (int i = 0; i < 20000; ++i)
-        textBytes += i % 300;
-    EXPECT_EQ(single(db, "select count(*) || '|' || sum(Id) || '|' || sum(length(Text)) from Many"),
-              "20000|199990000|" + std::to_string(textBytes));
+        if (i % 7) {
+            textBytes += i % 300;
+            ++texts;
+        }
+    EXPECT_EQ(single(db, "select count(*) || '|' || sum(Id) || '|' || count(Text) || '|' || sum(length(Text))"
+                         " from Many"),
+              "20000|199990000|" + std::to_string(texts) + "|" + std::to_string(textBytes));
+    EXPECT_EQ(single(db, "select count(*) from Many where (Id % 7 = 0) <> (Text is null)"), "0");
 }
 
 TEST(TableStream, ColumnsSharedByTablesAreIndexed)

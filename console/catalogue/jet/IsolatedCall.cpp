@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <malloc.h>
 #include <optional>
 #include <poll.h>
 #include <sys/mman.h>
@@ -279,6 +280,9 @@ void runIsolated(const std::function<void(ParentChannel&)>& work,
     if (errors.get() < 0)
         throw Failure(std::string("Cannot start the database reader: ") + std::strerror(errno));
 
+    // Freed heap pages go back to the system first: after the fork both
+    // processes would otherwise copy each such page they write to.
+    ::malloc_trim(0);
     const pid_t pid = ::fork();
     if (pid < 0)
         throw Failure(std::string("Cannot start the database reader: ") + std::strerror(errno));

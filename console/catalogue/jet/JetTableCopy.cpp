@@ -63,6 +63,27 @@ void writeText(TableStreamWriter& out, int position, char* text)
     out.text(position, owned ? owned.get() : "");
 }
 
+// Jet 4 text that is plain ASCII, copied straight to out: stored compressed
+// (0xFF 0xFE, then a byte a character) or as UCS-2. Its length, or -1 for any
+// other text, which libmdb converts.
+int asciiText(const MdbHandle* mdb, const unsigned char* text, std::size_t size, std::vector<char>& out)
+{
+    if (IS_JET3(mdb) || size > out.size())
+        return -1;
+    const bool compressed = size >= 2 && text[0] == 0xff && text[1] == 0xfe;
+    const std::size_t start = compressed ? 2 : 0;
+    const std::size_t step = compressed ? 1 : 2;
+    if (!compressed && size % 2)
+        return -1;
+    int length = 0;
+    for (std::size_t i = start; i < size; i += step) {
+        if (text[i] == 0 || text[i] >= 0x80 || (!compressed && text[i + 1] != 0))
+            return -1;
+        out[static_cast<std::size_t>(length++)] = static_cast<char>(text[i]);
+    }
+    return length;
+}
+
 // Writes one non-null value as found on the current page.
 void writeValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, TableStreamWriter& out,
                 int position, std::vector<char>& textBuffer)
@@ -90,7 +111,9 @@ void writeValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, 
         writeText(out, position, mdb_numeric_to_string(mdb, start, column->col_scale, column->col_prec));
         break;
     case MDB_TEXT: {
-        const int length = mdb_unicode2ascii(mdb, page + start, field.siz, textBuffer.data(), textBuffer.size());
+        int length = asciiText(mdb, mdb->pg_buf + start, static_cast<std::size_t>(field.siz), textBuffer);
+        if (length < 0)
+            length = mdb_unicode2ascii(mdb, page + start, field.siz, textBuffer.data(), textBuffer.size());
         out.text(position, {textBuffer.data(), static_cast<std::size_t>(length)});
         break;
     }

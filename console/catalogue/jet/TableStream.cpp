@@ -4,6 +4,7 @@
 #include "catalogue/jet/Sqlite.h"
 #include "form/Failure.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -19,6 +20,8 @@ constexpr char TextTag = 't';
 constexpr char BlobTag = 'b';
 constexpr std::uint16_t RowEnd = 0;
 constexpr std::size_t MessageSize = std::size_t{64} << 10;
+// Rows per multi-row insert, unless SQLite's limit on parameters is lower.
+constexpr int BatchRows = 64;
 constexpr const char* Malformed = "the reader sent a malformed answer";
 
 const char* sqliteType(ColumnKind kind)
@@ -51,6 +54,7 @@ class MessageReader {
 public:
     explicit MessageReader(std::string_view bytes) : rest_(bytes) {}
     bool atEnd() const { return rest_.empty(); }
+    std::string_view rest() const { return rest_; }
 
     std::string_view take(std::size_t size)
     {
@@ -176,19 +180,32 @@ void TableStreamLoader::receive(std::string_view message)
 {
     MessageReader in(message);
     while (!in.atEnd()) {
+        const std::string_view rowStart = in.rest();
         const char tag = in.get<char>();
-        if (tag == TableTag)
+        if (tag == TableTag) {
+            insertPendingRows();
             createTable(in);
-        else if (tag == RowTag && insert_)
-            insertRow(in);
-        else
+        } else if (tag == RowTag && insertOne_) {
+            if (pendingRows_ == 0)
+                pendingStart_ = rowStart;
+            bindRow(in, *insertBatch_, pendingRows_ * columnCount_);
+            if (++pendingRows_ == batchRows_) {
+                insertBatch_->step();
+                insertBatch_->reset();
+                pendingRows_ = 0;
+            }
+        } else {
             throw Failure(Malformed);
+        }
     }
+    // Bound text and blobs point into this message, so its rows go in now.
+    insertPendingRows();
 }
 
 void TableStreamLoader::finish()
 {
-    insert_.reset();
+    insertBatch_.reset();
+    insertOne_.reset();
     std::map<std::string, int> tablesWith;
     for (const auto& [table, columns] : tables_)
         for (const std::string& column : columns)
@@ -208,49 +225,77 @@ void TableStreamLoader::createTable(MessageReader& in)
     if (count == 0)
         throw Failure(Malformed);
     std::string create = "CREATE TABLE " + name + " (";
-    std::string values;
+    std::string row = "(";
     auto& [table, columns] = tables_.emplace_back(name, std::vector<std::string>{});
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::string& column = columns.emplace_back(quotedIdentifier(in.bytes()));
         const char* type = sqliteType(static_cast<ColumnKind>(in.get<char>()));
         create += (i ? ", " : "") + column + " " + type;
-        values += i ? ",?" : "?";
+        row += i ? ",?" : "?";
     }
-    insert_.reset();
+    row += ")";
+    insertBatch_.reset();
+    insertOne_.reset();
     db_.execute(create + ")");
-    insert_ = std::make_unique<SqliteStatement>(db_, "INSERT INTO " + name + " VALUES (" + values + ")");
+
+    const std::string insert = "INSERT INTO " + name + " VALUES ";
+    const int parameters = sqlite3_limit(db_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    columnCount_ = static_cast<int>(count); // within SQLite's column limit, as the table was created
+    batchRows_ = std::clamp(parameters / columnCount_, 1, BatchRows);
+    std::string rows = row;
+    for (int i = 1; i < batchRows_; ++i)
+        rows += "," + row;
+    insertBatch_ = std::make_unique<SqliteStatement>(db_, insert + rows);
+    insertOne_ = std::make_unique<SqliteStatement>(db_, insert + row);
 }
 
-void TableStreamLoader::insertRow(MessageReader& in)
+void TableStreamLoader::bindRow(MessageReader& in, SqliteStatement& insert, int firstParameter)
 {
-    sqlite3_stmt* insert = insert_->get();
+    sqlite3_stmt* statement = insert.get();
     for (;;) {
         const auto column = in.get<std::uint16_t>();
         if (column == RowEnd)
             break;
-        // Text and blobs stay in the message until the row is inserted below.
+        // Another row's parameters follow this row's in a batch.
+        if (column > columnCount_)
+            throw Failure(Malformed);
+        const int parameter = firstParameter + column;
+        // Text and blobs stay in the message until the row is inserted.
         int rc = SQLITE_MISUSE;
         switch (in.get<char>()) {
         case IntegerTag:
-            rc = sqlite3_bind_int(insert, column, in.get<std::int32_t>());
+            rc = sqlite3_bind_int(statement, parameter, in.get<std::int32_t>());
             break;
         case RealTag:
-            rc = sqlite3_bind_double(insert, column, in.get<double>());
+            rc = sqlite3_bind_double(statement, parameter, in.get<double>());
             break;
         case TextTag: {
             const auto [text, size] = in.sqliteBytes();
-            rc = sqlite3_bind_text(insert, column, text, size, SQLITE_STATIC);
+            rc = sqlite3_bind_text(statement, parameter, text, size, SQLITE_STATIC);
             break;
         }
         case BlobTag: {
             const auto [blob, size] = in.sqliteBytes();
-            rc = sqlite3_bind_blob(insert, column, blob, size, SQLITE_STATIC);
+            rc = sqlite3_bind_blob(statement, parameter, blob, size, SQLITE_STATIC);
             break;
         }
         }
         if (rc != SQLITE_OK)
             throw Failure(Malformed);
     }
-    insert_->step();
-    insert_->reset();
+}
+
+// Inserts the rows bound to the batch one by one, reading them again.
+void TableStreamLoader::insertPendingRows()
+{
+    if (pendingRows_ == 0)
+        return;
+    insertBatch_->reset();
+    MessageReader in(pendingStart_);
+    for (; pendingRows_ > 0; --pendingRows_) {
+        in.get<char>();
+        bindRow(in, *insertOne_, 0);
+        insertOne_->step();
+        insertOne_->reset();
+    }
 }
