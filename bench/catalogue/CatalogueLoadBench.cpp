@@ -3,6 +3,7 @@
 // against mdbtools' own mdb-export dumping the same three tables of the same
 // file. Prints the ratio at the end; the target is at most 1.0.
 #include "JetDatabaseWriter.h"
+#include "catalogue/CatalogueQuery.h"
 #include "catalogue/DataAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -21,9 +22,6 @@ extern char** environ;
 
 namespace {
 constexpr int DeviceCount = 10000;
-constexpr const char* Query =
-    "Select * from tblNode, tblNodeDevice, tblDeviceVideo where tblNode.NodeKey = tblNodeDevice.NodeKey and "
-    "tblNodeDevice.NodeKey = tblDeviceVideo.NodeKey ";
 constexpr const char* Tables[] = {"tblNode", "tblNodeDevice", "tblDeviceVideo"};
 constexpr const char* Columns[] = {"ParentDeviceKey", "DeviceKey",  "DeviceLib",     "ImageID",
                                    "tblNode.NodeKey", "DeviceNode", "NetworkIP",     "NetworkPort",
@@ -65,7 +63,7 @@ void JetLoad(benchmark::State& state)
         Connection connection("FreeTDS");
         connection.Open(connectionString, "", "");
         Recordset rows;
-        rows.Open(Query, connection);
+        rows.Open(CatalogueQuery, connection);
         int count = 0;
         while (!rows.Eof()) {
             for (const char* column : Columns)

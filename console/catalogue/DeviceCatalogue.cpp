@@ -1,5 +1,6 @@
 #include "DeviceCatalogue.h"
 
+#include "CatalogueQuery.h"
 #include "ConnectionString.h"
 #include "DataAccess.h"
 #include "form/BusyPointer.h"
@@ -14,10 +15,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr const char* CatalogueQuery =
-    "Select * from tblNode, tblNodeDevice, tblDeviceVideo where tblNode.NodeKey = tblNodeDevice.NodeKey and "
-    "tblNodeDevice.NodeKey = tblDeviceVideo.NodeKey ";
 
 // Result column read, and the name its value is kept under in the device row.
 struct DeviceValue {

@@ -161,9 +161,12 @@ FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::
     c.cmdAddCam = b.button("cmdAddCam", "addCam", {240, 8640, 2685, 495});
 
     // Player and playback
-    QWidget* player = playerWidget ? playerWidget : new QFrame;
-    if (auto* frame = qobject_cast<QFrame*>(player); frame && !playerWidget)
+    QWidget* player = playerWidget;
+    if (!player) {
+        auto* frame = new QFrame;
         frame->setFrameShape(QFrame::Box);
+        player = frame;
+    }
     c.Framewell1 = b.place(player, "Framewell1", {3000, 120, 5280, 4320}, "Player");
     c.Framewell1->setFocusPolicy(Qt::StrongFocus);
     c.cmdPlay = b.button("cmdPlay", "Play", {3000, 4560, 1155, 495});

@@ -62,16 +62,12 @@ std::string JobMessenger::SubmitParameter(const std::string& strParameter)
 
 std::string JobMessenger::send()
 {
-    std::string reply;
-    {
-        const BusyPointer busy;
-        const std::string host = txtServerIP_->text().toStdString();
-        const std::string portText = txtServerPort_->text().toStdString();
-        const std::string request = state_.commandDocument().GetXml();
-        const std::int32_t port = toInt32(portText);
-        reply = state_.jobClientInstance().SendRequest(host, port, request);
-    }
-    return reply;
+    const BusyPointer busy;
+    const std::string host = txtServerIP_->text().toStdString();
+    const std::string portText = txtServerPort_->text().toStdString();
+    const std::string request = state_.commandDocument().GetXml();
+    const std::int32_t port = toInt32(portText);
+    return state_.jobClientInstance().SendRequest(host, port, request);
 }
 
 bool JobMessenger::ShowMessage(const std::string& strMsg, bool bShowInformation, const std::string&,

@@ -1,15 +1,12 @@
 #pragma once
+#include "catalogue/CatalogueQuery.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Recordset;
-
-// The fixed query the console runs on the catalogue.
-inline constexpr const char* CatalogueQuery =
-    "Select * from tblNode, tblNodeDevice, tblDeviceVideo where tblNode.NodeKey = tblNodeDevice.NodeKey and "
-    "tblNodeDevice.NodeKey = tblDeviceVideo.NodeKey ";
 
 // One device of a catalogue, as its three table rows hold it.
 struct Device {
