@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Builds the bench and runs every test; exits non-zero on any failure.
+# Builds the bench and runs every test, then builds it again under the
+# sanitizers and runs every test there too, with the fuzz targets fuzzing for
+# a few seconds each; exits non-zero on any failure or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${TEST_COMMANDS[@]}"
 build_bench
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 300
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 300)
+
+build_sanitized
+# Every sanitized process writes its report to a file of its own, so a report
+# from a child (jobsim, a catalogue reader, a tool) is caught as well as the
+# test's own.
+reports=$PWD/build-sanitize/sanitizer-reports
+rm -rf "$reports" && mkdir -p "$reports"
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:log_path=$reports/asan
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan
+status=0
+(cd build-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
+if compgen -G "$reports/*" >/dev/null; then
+  echo "Sanitizer reports:"
+  cat "$reports"/*
+  status=1
+fi
+exit $status

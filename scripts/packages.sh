@@ -4,7 +4,8 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
   mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2)
 RUN_PACKAGES=(tdsodbc xvfb xauth)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth dpkg-dev)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth dpkg-dev
+  clang libclang-rt-14-dev llvm)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 
@@ -27,4 +28,11 @@ ensure_packages() {
 build_bench() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j"$(nproc)"
+}
+
+# The same tree built by clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, with the fuzz targets as real fuzzers.
+build_sanitized() {
+  CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON >/dev/null
+  cmake --build build-sanitize -j"$(nproc)"
 }

@@ -1,18 +1,17 @@
 // Loading a catalogue of 10,000 devices through the Jet back end (open the
 // connection, run the catalogue query, read the eleven fields of every row),
 // against mdbtools' own mdb-export dumping the same three tables of the same
-// file. Prints the ratio at the end; the target is at most 1.0.
+// file.
 #include "JetDatabaseWriter.h"
+#include "RatioReport.h"
 #include "catalogue/CatalogueQuery.h"
 #include "catalogue/DataAccess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <vector>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -100,42 +99,14 @@ void MdbExport(benchmark::State& state)
     }
 }
 
-// Repetitions of the two run interleaved in random order, so a busy spell of
-// a shared machine falls on both alike; the ratio is of the medians.
 BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
 BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
-
-// Shows the usual table, then the ratio of the two real times.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "median")
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (times_.count("JetLoad") && times_.count("MdbExport"))
-            std::printf("JetLoad / MdbExport = %.2f (target <= 1.0)\n", times_["JetLoad"] / times_["MdbExport"]);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 }
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave); // a later flag of the caller's still wins
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int status = runBenchmarksWithRatios(
+        argc, argv, {{"catalogue of 10,000 devices, Jet back end against mdb-export", "JetLoad", "MdbExport", 1.0}});
     std::filesystem::remove(catalogueFile());
-    benchmark::Shutdown();
+    return status;
 }

@@ -1,6 +1,8 @@
 // Runs the start probe for the console and for the bare window alternately,
 // in one run, and reports the median start time and peak memory of each and
 // their ratios (console / bare window).
+#include "RatioReport.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,12 +69,11 @@ int main(int argc, char* argv[])
         consoleMs.push_back(console.startMs);
         consoleKiB.push_back(console.peakKiB);
     }
-    const double cMs = median(consoleMs), bMs = median(bareMs);
-    const long cKiB = median(consoleKiB), bKiB = median(bareKiB);
-    std::printf("runs each:            %d\n", runs);
-    std::printf("start to first shown: console %.1f ms, bare window %.1f ms, ratio %.2f (target <= 1.30)\n", cMs, bMs,
-                cMs / bMs);
-    std::printf("peak memory:          console %ld KiB, bare window %ld KiB, ratio %.2f (target <= 1.30)\n", cKiB,
-                bKiB, static_cast<double>(cKiB) / static_cast<double>(bKiB));
-    return 0;
+    std::printf("runs each: %d\n", runs);
+    const bool startWithin = printRatio("console start to first shown window, against a bare window", median(consoleMs),
+                                        median(bareMs), "ms", 1.3);
+    const bool memoryWithin = printRatio("console peak memory, against a bare window",
+                                         static_cast<double>(median(consoleKiB)), static_cast<double>(median(bareKiB)),
+                                         "KiB", 1.3);
+    return startWithin && memoryWithin ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "JobsimProcess.h"
 #include "RecordingDialogs.h"
+#include "RatioReport.h"
 #include "RecordingPlayer.h"
 
 #include "form/FormState.h"
@@ -125,18 +126,20 @@ void ReplyThroughPugixml(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(RoundTripThroughTheForm)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(RoundTripBarePost)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(ReplyThroughMessageDocument)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReplyThroughPugixml)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoundTripThroughTheForm)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7);
+BENCHMARK(RoundTripBarePost)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7);
+BENCHMARK(ReplyThroughMessageDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(ReplyThroughPugixml)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7);
 
 // The form's send sets the application's pointer and reads line edits.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"request round trip, SubmitParameter and ShowMessage against a bare POST", "RoundTripThroughTheForm",
+          "RoundTripBarePost", 1.2},
+         {"20-row reply built, serialised and parsed, MessageDocument against pugixml", "ReplyThroughMessageDocument",
+          "ReplyThroughPugixml", 1.5}});
 }

@@ -21,10 +21,11 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
     : QWidget(parent),
       settings_(std::move(settings)),
       programFolder_(std::move(programFolder)),
-      dispatcher_(dialogs),
+      dialogs_(dialogs),
+      dispatcher_(dialogs_),
       player_(player),
       controls_(FormLayout::build(this, playerWidget, settings_.DefaultDevicePassword)),
-      messenger_(state_, player_, dialogs, controls_.txtServerIP, controls_.txtServerPort),
+      messenger_(state_, player_, dialogs_, controls_.txtServerIP, controls_.txtServerPort),
       envelope_(state_, player_, messenger_),
       presetList_(state_, controls_, messenger_),
       presetCommands_(envelope_, messenger_, state_, controls_.txtPresetName),
@@ -33,7 +34,7 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       switches_(player_, controls_.cboNTSC, controls_.chkDecode, controls_.chkTalk, controls_.cmbSpeed),
       panTiltZoom_(player_),
       digitalOutput_(envelope_),
-      videoSettings_(envelope_, player_, state_, controls_, dialogs),
+      videoSettings_(envelope_, player_, state_, controls_, dialogs_),
       catalogue_(state_, controls_, settings_, programFolder_),
       localeRefresh_(player_)
 {

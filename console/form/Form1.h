@@ -3,6 +3,7 @@
 #include "FormControls.h"
 #include "FormState.h"
 #include "HandlerDispatcher.h"
+#include "ReadableDialogs.h"
 #include "catalogue/DeviceCatalogue.h"
 #include "catalogue/LocaleRefresh.h"
 #include "commands/DeviceCommandEnvelope.h"
@@ -66,6 +67,8 @@ private:
 
     ConsoleSettings settings_;
     std::string programFolder_;
+    // Every box the window shows passes here first.
+    ReadableDialogs dialogs_;
     HandlerDispatcher dispatcher_;
     PlayerBinding player_;
     FormState state_;

@@ -51,6 +51,17 @@ void setChildText(pugi::xml_node parent, const std::string& name, const std::str
         child.append_child(pugi::node_pcdata).set_value(value.c_str());
 }
 
+// A value's text: all its character data, also when a comment or a second
+// CDATA section splits it (pugixml's text() reads only the first piece).
+std::string textOf(pugi::xml_node node)
+{
+    std::string text;
+    for (pugi::xml_node child : node.children())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += child.value();
+    return text;
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
@@ -181,13 +192,13 @@ std::string MessageDocument::GetValue(const std::string& name) const
         const pugi::xml_node field = impl_->currentRow.child(name.c_str());
         if (!field)
             throw Failure("The current row has no field \"" + name + "\"");
-        return field.text().get();
+        return textOf(field);
     }
     const pugi::xml_node root = impl_->root();
     const pugi::xml_node value = root ? root.child(name.c_str()) : pugi::xml_node();
     if (!value)
         throw Failure("The message has no value \"" + name + "\"");
-    return value.text().get();
+    return textOf(value);
 }
 
 std::int16_t MessageDocument::GetIntValue(const std::string& name) const
@@ -280,7 +291,7 @@ std::vector<MessageDocument::NamedText> MessageDocument::ListValues() const
     if (const pugi::xml_node root = impl_->root())
         for (pugi::xml_node child : root.children())
             if (child.type() == pugi::node_element)
-                values.emplace_back(child.name(), child.text().get());
+                values.emplace_back(child.name(), textOf(child));
     return values;
 }
 

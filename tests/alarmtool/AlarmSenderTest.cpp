@@ -76,6 +76,11 @@ class NoFreeDescriptor : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The undefined-behaviour sanitizer opens a pipe the first time it
+        // checks a dynamic type: let it check the boxes' type while
+        // descriptors are still free.
+        RecordingBoxes warm;
+        AlarmSender(warm, kListenerPort).send("");
         ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
         const int lowestFree = ::dup(0);
         ASSERT_GE(lowestFree, 0);

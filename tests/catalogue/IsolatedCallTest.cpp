@@ -55,6 +55,9 @@ TEST(IsolatedCall, CrashBecomesFailureWithLastMessage)
             channel.send("partial");
             std::fprintf(stderr, "warning: page 12 from map doesn't match\n");
             std::fflush(stderr);
+            // Dies of the signal as libmdb would, even where a sanitizer
+            // would otherwise catch it and end the child with a report.
+            std::signal(SIGSEGV, SIG_DFL);
             std::raise(SIGSEGV);
         });
     }, ThrowsMessage<Failure>(AllOf(HasSubstr("signal 11"), HasSubstr("page 12 from map"))));
@@ -79,6 +82,9 @@ TEST(IsolatedCall, ReceiverFailureStopsTheChild)
 
 TEST(IsolatedCall, RunawayMemoryIsStopped)
 {
+#ifdef ORVANE_SANITIZED
+    GTEST_SKIP() << "the address sanitizer's runtime ends the child with its own report at the ceiling";
+#endif
     EXPECT_THAT([] {
         received([](ParentChannel&) {
             std::vector<std::string> hog;

@@ -108,6 +108,14 @@ TEST_F(Jobsim, ConfigReportsTheTwentyDevicePositionsInCrLfLines)
     EXPECT_NE(reply.find(expected), std::string::npos) << reply;
 }
 
+// The block travels as character data, which cannot hold "]]>" in one piece.
+TEST_F(Jobsim, ConfigKeepsANameThatEndsCharacterData)
+{
+    start();
+    device("N1", "SetPreset", {{"PresetNo", "1"}, {"PresetName", "a]]>b"}});
+    EXPECT_NE(parsed(device("N1", "GetConfig")).GetValue("Config").find("{0,0,0,0},a]]>b\r\n"), std::string::npos);
+}
+
 TEST_F(Jobsim, PictureSettingsAreKeptPerDeviceAndQueried)
 {
     start();

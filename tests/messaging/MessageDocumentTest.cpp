@@ -68,6 +68,16 @@ TEST(MessageDocument, CarriageReturnsInAReplyAreKept)
     EXPECT_EQ(loaded(doc.GetXml()).GetValue("Plain"), "a\r\nb\rc");
 }
 
+TEST(MessageDocument, AValueSplitIntoPiecesReadsWhole)
+{
+    for (const std::string value : {"<V>Ga<!-- note -->te</V>", "<V><![CDATA[Ga]]><![CDATA[te]]></V>",
+                                    "<V>Ga<?pi x?><![CDATA[te]]></V>"}) {
+        const MessageDocument doc = loaded("<KovMSG>" + value + "</KovMSG>");
+        EXPECT_EQ(doc.GetValue("V"), "Gate") << value;
+        EXPECT_EQ(doc.ListValues().at(0).second, "Gate") << value;
+    }
+}
+
 TEST(MessageDocument, AttributesReadEmptyWhenAbsentAndSetReplaces)
 {
     MessageDocument doc;

@@ -42,7 +42,7 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
         && std::sscanf(line, "jobsim listening on 127.0.0.1:%d", &port_) == 1;
     std::fclose(stream);
     if (!announced) {
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         throw std::runtime_error("jobsim did not start");
     }
@@ -50,8 +50,19 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
 
 JobsimProcess::~JobsimProcess()
 {
-    kill(pid_, SIGTERM);
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+}
+
+void JobsimProcess::kill()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 int JobsimProcess::unusedPort()

@@ -13,6 +13,8 @@ public:
     JobsimProcess& operator=(const JobsimProcess&) = delete;
 
     int port() const { return port_; }
+    // Ends jobsim at once, as a crash would (SIGKILL), and waits for it.
+    void kill();
 
     // A loopback port nothing listens on (bound and released again).
     static int unusedPort();

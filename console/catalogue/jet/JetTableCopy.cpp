@@ -171,8 +171,15 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, TableStreamWriter& out)
                 // A Yes/No value is kept in the null bit itself.
                 if (column->col_type == MDB_BOOL)
                     out.integer(position, fields[f].is_null ? 0 : 1);
-                else if (!fields[f].is_null)
+                else if (!fields[f].is_null) {
+                    // libmdb takes a damaged row's offsets as they come; a value
+                    // reaching past the page would be read from beyond it.
+                    if (fields[f].start < 0 || fields[f].siz < 0
+                        || fields[f].start + fields[f].siz > static_cast<int>(mdb->fmt->pg_size))
+                        throw Failure(std::string("the table ") + table->name
+                                      + " is damaged: a value lies outside its page");
                     writeValue(mdb, column, fields[f], out, position, textBuffer);
+                }
             }
             out.endRow();
         }
