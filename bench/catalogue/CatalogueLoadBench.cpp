@@ -99,8 +99,8 @@ void MdbExport(benchmark::State& state)
     }
 }
 
-BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
-BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
+BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2)->Repetitions(15);
+BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2)->Repetitions(15);
 }
 
 int main(int argc, char** argv)

@@ -56,7 +56,8 @@ T median(std::vector<T> values)
 int main(int argc, char* argv[])
 {
     const char* probe = argc > 1 ? argv[1] : START_PROBE_PATH;
-    const int runs = argc > 2 ? std::stoi(argv[2]) : 15;
+    const int runs = argc > 2 ? std::stoi(argv[2]) : 31;
+    stayOnThisProcessor(); // both windows start on the same one
     std::vector<double> consoleMs, bareMs;
     std::vector<long> consoleKiB, bareKiB;
     runProbe(probe, "baseline"); // warm the file cache for both

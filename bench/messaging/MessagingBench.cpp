@@ -126,16 +126,17 @@ void ReplyThroughPugixml(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(RoundTripThroughTheForm)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7);
-BENCHMARK(RoundTripBarePost)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(7);
-BENCHMARK(ReplyThroughMessageDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7);
-BENCHMARK(ReplyThroughPugixml)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(RoundTripThroughTheForm)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
+BENCHMARK(RoundTripBarePost)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
+BENCHMARK(ReplyThroughMessageDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
+BENCHMARK(ReplyThroughPugixml)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
 
 // The form's send sets the application's pointer and reads line edits.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    stayOnThisProcessor(); // jobsim too, started from here
     return runBenchmarksWithRatios(
         argc, argv,
         {{"request round trip, SubmitParameter and ShowMessage against a bare POST", "RoundTripThroughTheForm",

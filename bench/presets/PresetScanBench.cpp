@@ -49,10 +49,11 @@ constexpr std::int64_t OneMB = 1 << 20;
 
 } // namespace
 
-BENCHMARK(ScanPresetBlock)->Arg(OneMB)->Arg(10 * OneMB)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(ScanPresetBlock)->Arg(OneMB)->Arg(10 * OneMB)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
 
 int main(int argc, char** argv)
 {
+    stayOnThisProcessor();
     return runBenchmarksWithRatios(argc, argv, {{"preset block scan, 10 MB reply against 1 MB", "ScanPresetBlock/10485760",
                                                  "ScanPresetBlock/1048576", 11.0}});
 }

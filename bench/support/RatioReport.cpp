@@ -2,8 +2,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <map>
+
+void stayOnThisProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(sched_getcpu(), &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
 
 bool printRatio(const std::string& name, double ours, double baseline, const std::string& unit, double target)
 {

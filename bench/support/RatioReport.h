@@ -11,6 +11,12 @@ struct RatioTarget {
     double target;
 };
 
+// Keeps this process, and the children it starts, on the processor it runs
+// on now: the processors of a shared machine differ in speed from moment to
+// moment, and the two sides of a comparison would otherwise land on
+// different ones. Not for work that is meant to spread over processors.
+void stayOnThisProcessor();
+
 // Prints "<name>: ours <a> <unit> / baseline <b> <unit> = <ratio> (target <= <t>)"
 // and whether the ratio is within its target; returns that.
 bool printRatio(const std::string& name, double ours, double baseline, const std::string& unit, double target);

@@ -55,9 +55,18 @@ void setChildText(pugi::xml_node parent, const std::string& name, const std::str
 // CDATA section splits it (pugixml's text() reads only the first piece).
 std::string textOf(pugi::xml_node node)
 {
+    const auto isText = [](pugi::xml_node child) {
+        return child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata;
+    };
+    // Nearly every value is a single piece.
+    const pugi::xml_node first = node.first_child();
+    if (!first)
+        return {};
+    if (!first.next_sibling())
+        return isText(first) ? first.value() : "";
     std::string text;
     for (pugi::xml_node child : node.children())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+        if (isText(child))
             text += child.value();
     return text;
 }
