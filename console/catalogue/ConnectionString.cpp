@@ -1,5 +1,6 @@
 #include "ConnectionString.h"
 
+#include "DoubleQuoted.h"
 #include "form/ConsoleSettings.h"
 
 namespace {
@@ -13,15 +14,7 @@ std::string settingValue(const std::string& value)
                        && (value.empty()
                            || (value.front() != '"' && value.front() != '\'' && value.front() != ' '
                                && value.front() != '\t' && value.back() != ' ' && value.back() != '\t'));
-    if (plain)
-        return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
+    return plain ? value : doubleQuoted(value);
 }
 }
 

@@ -4,6 +4,7 @@
 // them back. Whatever the file holds, the open and the query end normally or
 // with Failure; a crash or endless loop of libmdb ends only the child.
 #include "catalogue/CatalogueQuery.h"
+#include "catalogue/DoubleQuoted.h"
 #include "catalogue/DataAccess.h"
 #include "catalogue/jet/JetHeader.h"
 #include "form/Failure.h"
@@ -118,15 +119,6 @@ private:
     fs::path folder_;
 };
 
-// A connection string value that holds any text.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + '"';
-}
-
 constexpr const char* Columns[] = {"tblNode.NodeKey", "Location",    "ParentDeviceKey", "DeviceKey",
                                    "DeviceLib",       "ImageID",     "DeviceNode",      "NetworkIP",
                                    "NetworkPort",     "DeviceAccount", "DevicePassword"};
@@ -144,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Connection connection("FreeTDS");
         connection.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string()
                             + ";Persist Security Info=False;User ID=admin;Jet OLEDB:Database Password="
-                            + quoted(password) + ";",
+                            + doubleQuoted(password) + ";",
                         "", "");
         Recordset rows;
         rows.Open(CatalogueQuery, connection);

@@ -58,13 +58,3 @@ void SqliteStatement::reset()
     sqlite3_clear_bindings(statement_);
 }
 
-std::string quotedIdentifier(std::string_view name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + '"';
-}

@@ -1,7 +1,6 @@
 #pragma once
 #include <sqlite3.h>
 #include <string>
-#include <string_view>
 
 // Owns an SQLite connection; failures become Failure with SQLite's own message.
 class SqliteDatabase {
@@ -39,6 +38,3 @@ private:
     const SqliteDatabase& db_;
     sqlite3_stmt* statement_ = nullptr;
 };
-
-// A name quoted as an SQL identifier.
-std::string quotedIdentifier(std::string_view name);

@@ -1,5 +1,6 @@
 #include "catalogue/jet/TableStream.h"
 
+#include "catalogue/DoubleQuoted.h"
 #include "catalogue/jet/IsolatedCall.h"
 #include "catalogue/jet/Sqlite.h"
 #include "form/Failure.h"
@@ -220,7 +221,7 @@ void TableStreamLoader::finish()
 
 void TableStreamLoader::createTable(MessageReader& in)
 {
-    const std::string name = quotedIdentifier(in.bytes());
+    const std::string name = doubleQuoted(in.bytes());
     const std::uint32_t count = in.get<std::uint32_t>();
     if (count == 0)
         throw Failure(Malformed);
@@ -228,7 +229,7 @@ void TableStreamLoader::createTable(MessageReader& in)
     std::string row = "(";
     auto& [table, columns] = tables_.emplace_back(name, std::vector<std::string>{});
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::string& column = columns.emplace_back(quotedIdentifier(in.bytes()));
+        const std::string& column = columns.emplace_back(doubleQuoted(in.bytes()));
         const char* type = sqliteType(static_cast<ColumnKind>(in.get<char>()));
         create += (i ? ", " : "") + column + " " + type;
         row += i ? ",?" : "?";
