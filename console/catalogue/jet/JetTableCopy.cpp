@@ -131,7 +131,9 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, TableStreamWriter& out)
     MdbTableOwner table(mdb_read_table(entry));
     if (!table)
         throw Failure(std::string("cannot read the definition of table ") + entry->object_name);
-    mdb_read_columns(table.get());
+    // A damaged definition can name more columns than libmdb could read.
+    if (!mdb_read_columns(table.get()) || table->columns->len < table->num_cols)
+        throw Failure(std::string("cannot read the columns of table ") + entry->object_name);
 
     // Copied columns, in table order, each with its position in the copy.
     std::vector<int> positionOf(table->num_cols, 0);
