@@ -51,7 +51,6 @@ CAlarmToolDlg::CAlarmToolDlg(MessageBoxes& boxes, std::uint16_t listenerPort, QW
     connect(exitButton_, &QPushButton::clicked, this, &CAlarmToolDlg::accept);
     connect(testButton_, &QPushButton::clicked, this, &CAlarmToolDlg::OnTest);
 
-    locationEdit_->setText(QString::fromStdString(m_strLocation));
     // The first tab stop has the focus when the dialog opens.
     exitButton_->setFocus(Qt::OtherFocusReason);
 }

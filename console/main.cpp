@@ -1,7 +1,7 @@
-#include "form/ConsoleSettings.h"
-#include "form/Form1.h"
-#include "form/MessageBoxDialogs.h"
-#include "player/SimulatedPlayer.h"
+#include "ConsoleSettings.h"
+#include "Form1.h"
+#include "MessageBoxDialogs.h"
+#include "SimulatedPlayer.h"
 
 #include <QApplication>
 

@@ -4,8 +4,8 @@
 // file.
 #include "JetDatabaseWriter.h"
 #include "RatioReport.h"
-#include "catalogue/CatalogueQuery.h"
-#include "catalogue/DataAccess.h"
+#include "CatalogueQuery.h"
+#include "DataAccess.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // simulated player exactly as the program does; "baseline" a bare window of
 // the same size with one label and one button, so both pay for the style and
 // the fonts.
-#include "form/ConsoleSettings.h"
-#include "form/Form1.h"
-#include "form/MessageBoxDialogs.h"
-#include "player/SimulatedPlayer.h"
+#include "ConsoleSettings.h"
+#include "Form1.h"
+#include "MessageBoxDialogs.h"
+#include "SimulatedPlayer.h"
 
 #include <QApplication>
 #include <QLabel>

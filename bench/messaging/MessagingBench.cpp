@@ -3,10 +3,9 @@
 #include "RatioReport.h"
 #include "RecordingPlayer.h"
 
-#include "form/FormState.h"
-#include "messaging/JobMessenger.h"
-#include "messaging/MessageDocument.h"
-#include "player/PlayerBinding.h"
+#include "JobMessenger.h"
+#include "MessageDocument.h"
+#include "PlayerBinding.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -41,14 +40,13 @@ JobsimProcess& jobsim()
 
 void RoundTripThroughTheForm(benchmark::State& state)
 {
-    FormState form;
     RecordingPlayer player;
     player.camera = "Camera 1";
     PlayerBinding binding(player);
     RecordingDialogs dialogs;
     QLineEdit serverIP("127.0.0.1");
     QLineEdit serverPort(QString::number(jobsim().port()));
-    JobMessenger messenger(form, binding, dialogs, &serverIP, &serverPort);
+    JobMessenger messenger(binding, dialogs, &serverIP, &serverPort, 30);
     const std::string parameter = queryQuality();
     for (auto _ : state) {
         const std::string reply = messenger.SubmitParameter(parameter);

@@ -1,6 +1,6 @@
 #include "PlayerCallTable.h"
 
-#include "form/Failure.h"
+#include "Failure.h"
 
 #include <algorithm>
 #include <array>

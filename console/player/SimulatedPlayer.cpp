@@ -2,7 +2,7 @@
 
 #include "PlayerCallTable.h"
 #include "PlayerScreen.h"
-#include "form/Failure.h"
+#include "Failure.h"
 
 #include <QPainter>
 

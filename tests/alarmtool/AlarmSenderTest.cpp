@@ -1,6 +1,7 @@
 #include "AlarmSender.h"
 #include "AlarmTexts.h"
 #include "LoopbackListener.h"
+#include "LoopbackPort.h"
 #include "RecordingBoxes.h"
 
 #include <gtest/gtest.h>

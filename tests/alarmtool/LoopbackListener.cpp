@@ -1,5 +1,7 @@
 #include "LoopbackListener.h"
 
+#include "LoopbackPort.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -10,25 +12,11 @@
 
 namespace {
 constexpr int kGenerousMs = 10000;
-
-// A socket bound to 127.0.0.1 at a free port; returns the port.
-std::uint16_t bindLoopback(int& fd)
-{
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(fd, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-}
 } // namespace
 
 LoopbackListener::LoopbackListener()
 {
-    port_ = bindLoopback(listenFd_);
+    listenFd_ = bindLoopback(port_);
     EXPECT_EQ(::listen(listenFd_, 8), 0);
 }
 
@@ -94,7 +82,3 @@ std::string LoopbackListener::readToEnd()
     ADD_FAILURE() << "the sender did not close the connection";
     return received_;
 }
-
-RefusingPort::RefusingPort() { port_ = bindLoopback(fd_); }
-
-RefusingPort::~RefusingPort() { ::close(fd_); }

@@ -32,17 +32,3 @@ private:
     std::uint16_t port_ = 0;
     std::string received_;
 };
-
-// A port on 127.0.0.1 that is taken but not listening: connections are refused.
-class RefusingPort {
-public:
-    RefusingPort();
-    ~RefusingPort();
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};

@@ -1,7 +1,7 @@
 #include "CatalogueFiles.h"
 
 #include "JetDatabaseWriter.h"
-#include "catalogue/DataAccess.h"
+#include "DataAccess.h"
 
 #include <sqlite3.h>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/CatalogueQuery.h"
+#include "CatalogueQuery.h"
 
 #include <filesystem>
 #include <optional>

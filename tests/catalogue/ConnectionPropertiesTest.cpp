@@ -1,6 +1,6 @@
-#include "catalogue/ConnectionProperties.h"
-#include "catalogue/DataAccess.h"
-#include "form/Failure.h"
+#include "ConnectionProperties.h"
+#include "DataAccess.h"
+#include "Failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "catalogue/ConnectionProperties.h"
-#include "catalogue/ConnectionString.h"
-#include "form/ConsoleSettings.h"
+#include "ConnectionProperties.h"
+#include "ConnectionString.h"
+#include "ConsoleSettings.h"
 
 #include <gtest/gtest.h>
 

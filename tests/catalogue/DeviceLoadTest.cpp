@@ -1,4 +1,5 @@
 #include "CatalogueFiles.h"
+#include "ComboEntries.h"
 #include "ConsoleFixture.h"
 
 #include <QComboBox>
@@ -24,33 +25,27 @@ public:
     {
         if (!form)
             openConsole();
-        controls().OptDB[1]->click();
-        controls().txtDBName->setText(QString::fromStdString(fileName));
+        controls().catalogue.OptDB[1]->click();
+        controls().catalogue.txtDBName->setText(QString::fromStdString(fileName));
     }
     void load()
     {
         dialogs.boxes.clear();
-        controls().cmdLoadDevice->click();
+        controls().catalogue.cmdLoadDevice->click();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy pointer is restored";
     }
-    QStringList listed() const
-    {
-        QStringList texts;
-        for (int i = 0; i < controls().cboDevice->count(); ++i)
-            texts << controls().cboDevice->itemText(i);
-        return texts;
-    }
+    QStringList listed() const { return entriesOf(controls().catalogue.cboDevice); }
     void expectFieldsOf(const Device& d)
     {
         const auto& c = controls();
-        EXPECT_EQ(c.txtDeviceKey->text().toStdString(), d.parentDeviceKey.value_or(""));
-        EXPECT_EQ(c.txtDeviceLib->text().toStdString(), d.deviceLib.value_or(""));
-        EXPECT_EQ(c.txtDeviceID->text().toStdString(), d.deviceNode.value_or(""));
-        EXPECT_EQ(c.txtNodeKey->text().toStdString(), d.nodeKey);
-        EXPECT_EQ(c.txtIP->text().toStdString(), d.networkIp.value_or(""));
-        EXPECT_EQ(c.txtPort->text().toStdString(), d.networkPort.value_or(""));
-        EXPECT_EQ(c.txtAccount->text().toStdString(), d.deviceAccount.value_or(""));
-        EXPECT_EQ(c.txtPwd->text().toStdString(), d.devicePassword.value_or(""));
+        EXPECT_EQ(c.camera.txtDeviceKey->text().toStdString(), d.parentDeviceKey.value_or(""));
+        EXPECT_EQ(c.camera.txtDeviceLib->text().toStdString(), d.deviceLib.value_or(""));
+        EXPECT_EQ(c.camera.txtDeviceID->text().toStdString(), d.deviceNode.value_or(""));
+        EXPECT_EQ(c.camera.txtNodeKey->text().toStdString(), d.nodeKey);
+        EXPECT_EQ(c.camera.txtIP->text().toStdString(), d.networkIp.value_or(""));
+        EXPECT_EQ(c.camera.txtPort->text().toStdString(), d.networkPort.value_or(""));
+        EXPECT_EQ(c.camera.txtAccount->text().toStdString(), d.deviceAccount.value_or(""));
+        EXPECT_EQ(c.camera.txtPwd->text().toStdString(), d.devicePassword.value_or(""));
     }
     std::string dbFile(const std::string& name) const { return dbFolder() + "/" + name; }
 };
@@ -62,9 +57,9 @@ TEST_F(DeviceLoad, ThreeDevicesInQueryOrderWithTheFirstSelected)
     load();
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
     EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
-    EXPECT_EQ(controls().cboDevice->currentIndex(), 0);
+    EXPECT_EQ(controls().catalogue.cboDevice->currentIndex(), 0);
     expectFieldsOf(threeDevices()[0]);
-    EXPECT_EQ(controls().cboDomeType->currentText(), "100");
+    EXPECT_EQ(controls().camera.cboDomeType->currentText(), "100");
 }
 
 TEST_F(DeviceLoad, PickingAnEntryFillsTheFieldsFromThatRow)
@@ -72,14 +67,24 @@ TEST_F(DeviceLoad, PickingAnEntryFillsTheFieldsFromThatRow)
     writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
     useAccess("Site.mdb");
     load();
-    controls().cboDevice->setCurrentIndex(1);
+    controls().catalogue.cboDevice->setCurrentIndex(1);
     expectFieldsOf(threeDevices()[1]);
-    EXPECT_EQ(controls().cboDomeType->currentText(), "104");
+    EXPECT_EQ(controls().camera.cboDomeType->currentText(), "104");
     // Device key 99 is dome type -1: none selected, the rest still filled.
-    controls().cboDevice->setCurrentIndex(2);
+    controls().catalogue.cboDevice->setCurrentIndex(2);
     expectFieldsOf(threeDevices()[2]);
-    EXPECT_EQ(controls().cboDomeType->currentIndex(), -1);
+    EXPECT_EQ(controls().camera.cboDomeType->currentIndex(), -1);
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DeviceLoad, ClosingTheWindowReleasesTheDeviceList)
+{
+    writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
+    useAccess("Site.mdb");
+    load();
+    ASSERT_TRUE(form->catalogue().holdsDeviceList());
+    form->close();
+    EXPECT_FALSE(form->catalogue().holdsDeviceList());
 }
 
 TEST_F(DeviceLoad, ReloadAndSwitchingFiles)
@@ -94,7 +99,7 @@ TEST_F(DeviceLoad, ReloadAndSwitchingFiles)
     useAccess("Other.mdb");
     load();
     EXPECT_EQ(listed(), (QStringList{"Location 0", "Location 1"}));
-    controls().cboDevice->setCurrentIndex(1);
+    controls().catalogue.cboDevice->setCurrentIndex(1);
     expectFieldsOf(other[1]);
 }
 
@@ -104,12 +109,12 @@ TEST_F(DeviceLoad, EmptyCatalogueEmptiesTheListsAndChangesNoField)
     writeAccessCatalogue(dbFile("Empty.mdb"), {});
     useAccess("Site.mdb");
     load();
-    controls().txtIP->setText("typed");
+    controls().camera.txtIP->setText("typed");
     useAccess("Empty.mdb");
     load();
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(controls().cboDevice->currentIndex(), -1);
-    EXPECT_EQ(controls().txtIP->text(), "typed");
+    EXPECT_EQ(controls().catalogue.cboDevice->currentIndex(), -1);
+    EXPECT_EQ(controls().camera.txtIP->text(), "typed");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -119,12 +124,12 @@ TEST_F(DeviceLoad, DomeTypeOutsideTheListStopsAfterTheNodeKey)
     devices[0].deviceKey = "105";
     writeAccessCatalogue(dbFile("Site.mdb"), devices);
     useAccess("Site.mdb");
-    controls().txtIP->setText("previous");
+    controls().camera.txtIP->setText("previous");
     load();
     ASSERT_EQ(dialogs.boxes.size(), 1u) << "the failed selection is reported";
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Critical);
-    EXPECT_EQ(controls().txtNodeKey->text().toStdString(), devices[0].nodeKey);
-    EXPECT_EQ(controls().txtIP->text(), "previous");
+    EXPECT_EQ(controls().camera.txtNodeKey->text().toStdString(), devices[0].nodeKey);
+    EXPECT_EQ(controls().camera.txtIP->text(), "previous");
     EXPECT_EQ(listed().size(), 3) << "the load still ends normally";
 }
 
@@ -135,11 +140,11 @@ TEST_F(DeviceLoad, NullValueEndsTheLoadWithTheDevicesReadSoFar)
     devices[3].devicePassword.reset();
     writeAccessCatalogue(dbFile("Site.mdb"), devices);
     useAccess("Site.mdb");
-    controls().txtIP->setText("previous");
+    controls().camera.txtIP->setText("previous");
     load();
     EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
-    EXPECT_EQ(controls().cboDevice->currentIndex(), -1);
-    EXPECT_EQ(controls().txtIP->text(), "previous");
+    EXPECT_EQ(controls().catalogue.cboDevice->currentIndex(), -1);
+    EXPECT_EQ(controls().camera.txtIP->text(), "previous");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -184,7 +189,7 @@ TEST_F(DeviceLoad, SqlServerPathThroughOdbc)
     settings.DBOdbcDriver = "SQLite3";
     settings.DBCatalog = catalogue;
     openConsole();
-    EXPECT_TRUE(controls().OptDB[0]->isChecked());
+    EXPECT_TRUE(controls().catalogue.OptDB[0]->isChecked());
     load();
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
     EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));

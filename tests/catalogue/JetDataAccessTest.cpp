@@ -2,8 +2,8 @@
 // and on Monitor.mdb, a real Access file from Debian's mrtg-contrib.
 #include "CatalogueFiles.h"
 #include "JetDatabaseWriter.h"
-#include "catalogue/DataAccess.h"
-#include "form/Failure.h"
+#include "DataAccess.h"
+#include "Failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // driver stands in for SQL Server's, reading an SQLite file named as the
 // catalogue.
 #include "CatalogueFiles.h"
-#include "catalogue/ConnectionProperties.h"
-#include "catalogue/DataAccess.h"
-#include "catalogue/odbc/OdbcSession.h"
-#include "form/Failure.h"
+#include "ConnectionProperties.h"
+#include "DataAccess.h"
+#include "odbc/OdbcSession.h"
+#include "Failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // Tables streamed from a reader process into SQLite, and messages that are
 // cut short or garbled failing cleanly.
-#include "catalogue/jet/IsolatedCall.h"
-#include "catalogue/jet/Sqlite.h"
-#include "catalogue/jet/TableStream.h"
-#include "form/Failure.h"
+#include "jet/IsolatedCall.h"
+#include "Sqlite.h"
+#include "jet/TableStreamLoader.h"
+#include "jet/TableStreamWriter.h"
+#include "Failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,21 +14,24 @@ const LoggedRequest::Values expectedBlock(const std::string& nodeKey, const std:
             {"DeviceAccount", "root"},     {"DevicePassword", "***"},     {"DeviceNode", "1"}};
 }
 
-TEST_F(DigitalOutput, BeforeAnyCameraNothingHappens)
+TEST_F(DigitalOutput, WithoutACurrentCameraNothingHappens)
 {
-    state().lastReply = "earlier";
-    controls().cmdDOON->click();
+    addCamera();
+    const std::string earlier = form->messenger().lastReply();
+    ASSERT_FALSE(earlier.empty());
+    player.camera.clear();
+    controls().player.cmdDOON->click();
     EXPECT_TRUE(requests().empty());
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(state().lastReply, "earlier");
+    EXPECT_EQ(form->messenger().lastReply(), earlier);
 }
 
 TEST_F(DigitalOutput, OnAndOffAddressTheOutputNodeOfTheDevice)
 {
-    controls().txtDeviceID->setText("7");
+    controls().camera.txtDeviceID->setText("7");
     addCamera();
-    controls().cmdDOON->click();
-    controls().cmdDOOFF->click();
+    controls().player.cmdDOON->click();
+    controls().player.cmdDOOFF->click();
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].msgtype, "ExecParameter");
@@ -36,8 +39,9 @@ TEST_F(DigitalOutput, OnAndOffAddressTheOutputNodeOfTheDevice)
     EXPECT_EQ(sent[0].inner, expectedBlock("A3!B1!C1!D3", "SetDOon"));
     EXPECT_EQ(sent[1].inner, expectedBlock("A3!B1!C1!D3", "SetDOoff"));
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_FALSE(state().lastReply.empty());
-    EXPECT_EQ(state().deviceContext.NodeKey, "A3!B1!C1!D1") << "the context itself is unchanged";
+    EXPECT_NE(form->messenger().lastReply().find("<DigitalOutput>0</DigitalOutput>"), std::string::npos)
+        << "the reply to DO OFF is kept";
+    EXPECT_EQ(form->camera().device().NodeKey, "A3!B1!C1!D1") << "the context itself is unchanged";
 }
 
 TEST_F(DigitalOutput, NodeKeyVariants)
@@ -54,10 +58,10 @@ TEST_F(DigitalOutput, NodeKeyVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        controls().txtNodeKey->setText(QString::fromUtf8(c.nodeKey));
+        controls().camera.txtNodeKey->setText(QString::fromUtf8(c.nodeKey));
         addCamera();
-        state().lastReply = "kept";
-        controls().cmdDOON->click();
+        const std::string kept = form->messenger().lastReply();
+        controls().player.cmdDOON->click();
         const auto sent = requests();
         if (c.sent) {
             ASSERT_EQ(sent.size(), 1u);
@@ -67,7 +71,7 @@ TEST_F(DigitalOutput, NodeKeyVariants)
             EXPECT_TRUE(sent.empty());
             ASSERT_EQ(dialogs.boxes.size(), 1u);
             EXPECT_EQ(dialogs.boxes[0].text, "Invalid procedure call or argument");
-            EXPECT_EQ(state().lastReply, "kept");
+            EXPECT_EQ(form->messenger().lastReply(), kept);
         }
     }
 }
@@ -76,9 +80,10 @@ TEST_F(DigitalOutput, RefusedReplyIsKeptButNotShown)
 {
     startJobsim({"--refuse", "SetDOon=E"});
     addCamera();
-    controls().cmdDOON->click();
+    controls().player.cmdDOON->click();
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_NE(state().lastReply.find("msgtype=\"E\""), std::string::npos) << state().lastReply;
+    const std::string& kept = form->messenger().lastReply();
+    EXPECT_NE(kept.find("msgtype=\"E\""), std::string::npos) << kept;
 }
 
 } // namespace

@@ -17,18 +17,18 @@ LoggedRequest::Values after(const LoggedRequest& request, std::size_t blockSize)
 
 TEST_F(VideoSettings, WithoutCameraOnlyTheControlMoves)
 {
-    controls().HScroll1[0]->setValue(10);
-    controls().cmbRotation->setCurrentIndex(2);
+    controls().picture.HScroll1[0]->setValue(10);
+    controls().picture.cmbRotation->setCurrentIndex(2);
     EXPECT_TRUE(requests().empty());
-    EXPECT_TRUE(controls().lblContrastValue->text().isEmpty());
-    EXPECT_EQ(state().commandDoc, nullptr);
+    EXPECT_TRUE(controls().picture.lblContrastValue->text().isEmpty());
+    EXPECT_FALSE(form->messenger().holdsCommandDocument());
     EXPECT_TRUE(player.callsExcept().empty());
 }
 
 TEST_F(VideoSettings, AcceptedChangeSendsBothCommandsThenShowsAndApplies)
 {
     addCamera();
-    controls().HScroll2->setValue(3); // one change: the whole set goes out
+    controls().picture.HScroll2->setValue(3); // one change: the whole set goes out
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].innerValue("Command"), "SetVideo");
@@ -37,8 +37,8 @@ TEST_F(VideoSettings, AcceptedChangeSendsBothCommandsThenShowsAndApplies)
     EXPECT_EQ(after(sent[1], 9), (LoggedRequest::Values{{"Contrast", "0"}, {"Hue", "0"}, {"Bright", "0"},
                                                          {"Saturation", "0"}, {"Compression", "3"}, {"Rotation", "0"}}));
     EXPECT_EQ(sent[1].innerValue("DeviceNode"), "1");
-    EXPECT_EQ(controls().lblQualityValue->text(), "Medium");
-    EXPECT_EQ(controls().lblContrastValue->text(), "0");
+    EXPECT_EQ(controls().picture.lblQualityValue->text(), "Medium");
+    EXPECT_EQ(controls().picture.lblContrastValue->text(), "0");
 
     const auto calls = player.callsExcept();
     const DispId order[] = {dispid::Contrast, dispid::Hue, dispid::Brightness, dispid::Saturation, dispid::Compression,
@@ -54,62 +54,66 @@ TEST_F(VideoSettings, AcceptedChangeSendsBothCommandsThenShowsAndApplies)
 TEST_F(VideoSettings, NegativeContrastAndTypedRotation)
 {
     addCamera();
-    controls().cmbRotation->setEditText("Sideways");
-    controls().HScroll1[0]->setValue(-5);
+    controls().picture.cmbRotation->setEditText("Sideways");
+    controls().picture.HScroll1[0]->setValue(-5);
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].innerValue("Rotation"), "-1");
     EXPECT_EQ(sent[1].innerValue("Contrast"), "-5");
-    EXPECT_EQ(controls().lblContrastValue->text(), "-5");
+    EXPECT_EQ(controls().picture.lblContrastValue->text(), "-5");
     EXPECT_EQ(player.callsTo(dispid::Contrast).at(0).args, VariantList{std::int16_t{-5}});
 }
 
-TEST_F(VideoSettings, RefusedSetVideoStopsBeforeSetQuality)
+TEST_F(VideoSettings, RefusalsAndConfirmationsOfTheTwoCommands)
 {
-    startJobsim({"--refuse", "SetVideo=W"});
-    addCamera();
-    controls().HScroll1[1]->setValue(20);
-    EXPECT_EQ(commands(), (std::vector<std::string>{"SetVideo"}));
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].title, "Warning Message");
-    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Exclamation);
-    EXPECT_TRUE(controls().lblHueValue->text().isEmpty());
-    EXPECT_TRUE(player.callsExcept().empty());
-    EXPECT_EQ(state().commandDoc, nullptr) << "a refusal releases the command document";
-}
-
-TEST_F(VideoSettings, RefusedSetQualityLeavesLabelsAndPlayer)
-{
-    startJobsim({"--refuse", "SetQuality=E"});
-    addCamera();
-    controls().HScroll1[2]->setValue(30);
-    EXPECT_EQ(commands(), (std::vector<std::string>{"SetVideo", "SetQuality"}));
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].title, "Error Message");
-    EXPECT_TRUE(controls().lblBrightValue->text().isEmpty());
-    EXPECT_TRUE(player.callsExcept().empty());
-}
-
-TEST_F(VideoSettings, ConfirmationsAreShownAndCountAsAccepted)
-{
-    startJobsim({"--refuse", "SetVideo=M", "--refuse", "SetQuality=M"});
-    addCamera();
-    controls().HScroll1[3]->setValue(40);
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].title, "Confirm Message");
-    EXPECT_EQ(dialogs.boxes[1].title, "Confirm Message");
-    EXPECT_EQ(controls().lblSaturationValue->text(), "40");
-    EXPECT_EQ(player.callsTo(dispid::Saturation).size(), 1u);
+    struct Box {
+        const char* title;
+        BoxIcon icon;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> jobsimOptions;
+        std::vector<std::string> sent;
+        std::vector<Box> boxes;
+        bool applied; // values shown beside the bars and given to the player
+    };
+    const Case cases[] = {
+        {"refused SetVideo stops before SetQuality", {"--refuse", "SetVideo=W"}, {"SetVideo"},
+         {{"Warning Message", BoxIcon::Exclamation}}, false},
+        {"refused SetQuality leaves labels and player", {"--refuse", "SetQuality=E"}, {"SetVideo", "SetQuality"},
+         {{"Error Message", BoxIcon::Critical}}, false},
+        {"confirmations are shown and count as accepted",
+         {"--refuse", "SetVideo=M", "--refuse", "SetQuality=M"}, {"SetVideo", "SetQuality"},
+         {{"Confirm Message", BoxIcon::Information}, {"Confirm Message", BoxIcon::Information}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startJobsim(c.jobsimOptions);
+        addCamera();
+        controls().picture.HScroll1[1]->setValue(20);
+        EXPECT_EQ(commands(), c.sent);
+        ASSERT_EQ(dialogs.boxes.size(), c.boxes.size());
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(dialogs.boxes[i].title, c.boxes[i].title);
+            EXPECT_EQ(dialogs.boxes[i].icon, c.boxes[i].icon);
+        }
+        EXPECT_EQ(controls().picture.lblHueValue->text(), c.applied ? "20" : "");
+        EXPECT_EQ(player.callsTo(dispid::Hue).size(), c.applied ? 1u : 0u);
+        // A refusal releases the command document.
+        EXPECT_EQ(form->messenger().holdsCommandDocument(), c.applied);
+    }
 }
 
 TEST_F(VideoSettings, QueryQualityWithoutCameraComposesButSendsNothing)
 {
-    state().lastReply = "earlier";
-    controls().cmdQueryQuality->click();
+    addCamera();
+    ASSERT_FALSE(form->messenger().lastReply().empty());
+    player.camera.clear();
+    controls().picture.cmdQueryQuality->click();
     EXPECT_TRUE(requests().empty());
-    EXPECT_EQ(state().lastReply, "");
-    ASSERT_NE(state().commandDoc, nullptr);
-    const std::string composed = state().commandDoc->GetXml();
+    EXPECT_EQ(form->messenger().lastReply(), "");
+    ASSERT_TRUE(form->messenger().holdsCommandDocument());
+    const std::string composed = form->messenger().commandDocument().GetXml();
     EXPECT_NE(composed.find("<CameraType>53</CameraType>"), std::string::npos) << composed;
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -117,8 +121,8 @@ TEST_F(VideoSettings, QueryQualityWithoutCameraComposesButSendsNothing)
 TEST_F(VideoSettings, QueryQualityShowsWhatTheDeviceReportedWithoutMovingTheBars)
 {
     addCamera();
-    controls().txtDeviceKey->setText("99");
-    controls().cmdQueryQuality->click();
+    controls().camera.txtDeviceKey->setText("99");
+    controls().picture.cmdQueryQuality->click();
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].innerValue("DeviceNode"), "<absent>");
@@ -127,7 +131,7 @@ TEST_F(VideoSettings, QueryQualityShowsWhatTheDeviceReportedWithoutMovingTheBars
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Information);
     EXPECT_NE(dialogs.boxes[0].text.find("Contrast"), std::string::npos) << dialogs.boxes[0].text;
-    EXPECT_EQ(controls().HScroll2->value(), 5);
+    EXPECT_EQ(controls().picture.HScroll2->value(), 5);
     EXPECT_EQ(commands().size(), 1u) << "nothing further sent";
 }
 

@@ -1,4 +1,5 @@
 #include "CatalogueFiles.h"
+#include "ComboEntries.h"
 #include "ConsoleFixture.h"
 #include "FaultSupport.h"
 
@@ -73,23 +74,17 @@ public:
         std::filesystem::create_directories(dbFolder());
         writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());
         openConsole();
-        controls().OptDB[1]->click();
+        controls().catalogue.OptDB[1]->click();
     }
     std::filesystem::path dbFile(const std::string& name) const { return dbFolder() + "/" + name; }
 
     void load(const std::string& fileName)
     {
         dialogs.boxes.clear();
-        controls().txtDBName->setText(QString::fromStdString(fileName));
-        controls().cmdLoadDevice->click();
+        controls().catalogue.txtDBName->setText(QString::fromStdString(fileName));
+        controls().catalogue.cmdLoadDevice->click();
     }
-    QStringList listed() const
-    {
-        QStringList texts;
-        for (int i = 0; i < controls().cboDevice->count(); ++i)
-            texts << controls().cboDevice->itemText(i);
-        return texts;
-    }
+    QStringList listed() const { return entriesOf(controls().catalogue.cboDevice); }
 };
 
 TEST_F(DamagedCatalogue, EachDamagedFileLoadsOrIsReportedReadablyAndTheWindowGoesOn)

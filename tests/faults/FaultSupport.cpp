@@ -9,12 +9,6 @@
 #include <sstream>
 #include <thread>
 
-std::string httpAnswer(const std::string& status, const std::string& body)
-{
-    return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
-        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
 bool isUtf8(const std::string& text)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -8,10 +8,6 @@
 // The most a message box may hold and still be read by a person.
 inline constexpr std::size_t ReadableBoxBytes = 8192;
 
-// An HTTP/1.1 answer with the status line's code and reason, the body and
-// its Content-Length; the connection closes after it.
-std::string httpAnswer(const std::string& status, const std::string& body);
-
 bool isUtf8(const std::string& text);
 
 // Checks that a box is one a person can read: some text, valid UTF-8, not

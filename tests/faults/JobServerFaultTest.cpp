@@ -1,6 +1,6 @@
 #include "FaultSupport.h"
 #include "JobConsoleFixture.h"
-#include "RawServer.h"
+#include "Peers.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -17,43 +17,9 @@ namespace {
 
 constexpr std::size_t TenMegabytes = 10u << 20;
 
-// The far end the server fields point at while the fault happens.
-struct Peer {
-    int port = 0;
-    std::unique_ptr<RawServer> raw;
-    std::unique_ptr<JobsimProcess> jobsim;
-    std::thread killer;
-
-    ~Peer()
-    {
-        if (killer.joinable())
-            killer.join();
-    }
-};
-
-using StartPeer = std::function<void(Peer&)>;
-
-StartPeer nobodyListening()
-{
-    return [](Peer& peer) { peer.port = JobsimProcess::unusedPort(); };
-}
-
-// A peer answering with the bytes made when the row runs, so the large
-// answers live only during their own test.
-StartPeer answering(std::function<std::string()> bytes)
-{
-    return [bytes = std::move(bytes)](Peer& peer) {
-        peer.raw = std::make_unique<RawServer>(bytes());
-        peer.port = peer.raw->port();
-    };
-}
-
 StartPeer delayedJobsim()
 {
-    return [](Peer& peer) {
-        peer.jobsim = std::make_unique<JobsimProcess>(std::vector<std::string>{"--delay-ms", "120000"});
-        peer.port = peer.jobsim->port();
-    };
+    return jobsimWith({"--delay-ms", "120000"});
 }
 
 // jobsim dies (SIGKILL) while the console waits for its delayed answer.
@@ -61,7 +27,7 @@ StartPeer jobsimKilledWhileAnswering()
 {
     return [](Peer& peer) {
         delayedJobsim()(peer);
-        peer.killer = std::thread([&peer] {
+        peer.helper = std::thread([&peer] {
             if (waitForConnection(peer.port, std::chrono::seconds(60)))
                 peer.jobsim->kill();
         });
@@ -107,7 +73,7 @@ public:
 
     void press(Action action)
     {
-        QPushButton* button = action == Action::PresetList ? controls().cmdAddCam : controls().cmdQueryQuality;
+        QPushButton* button = action == Action::PresetList ? controls().camera.cmdAddCam : controls().picture.cmdQueryQuality;
         button->click();
     }
 };
@@ -122,7 +88,7 @@ TEST_P(JobServerFault, BoxIsReadableAndConsoleGoesOn)
     {
         Peer peer;
         fault.start(peer);
-        controls().txtServerPort->setText(QString::number(peer.port));
+        controls().server.txtServerPort->setText(QString::number(peer.port));
         press(fault.action);
 
         ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -136,13 +102,13 @@ TEST_P(JobServerFault, BoxIsReadableAndConsoleGoesOn)
     }
 
     // Pointed back at a healthy job server, the same window works as before.
-    controls().txtServerPort->setText(QString::number(jobsim->port()));
+    controls().server.txtServerPort->setText(QString::number(jobsim->port()));
     forget();
-    controls().cmdDOON->click();
-    controls().cmdAddCam->click();
+    controls().player.cmdDOON->click();
+    controls().camera.cmdAddCam->click();
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text.substr(0, 500);
     EXPECT_EQ(commands(), (std::vector<std::string>{"SetDOon", "LoadPresetByNodeKey"}));
-    EXPECT_EQ(controls().cmbPresetNo->count(), 20);
+    EXPECT_EQ(controls().presets.cmbPresetNo->count(), 20);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

@@ -21,7 +21,7 @@ TEST_F(RequestSoak, TenThousandRequestsInARowKeepTheHeapWithinOneMegabyte)
     // As the window's event loop would, between two presses of the button.
     const auto pressDoOn = [this](int times) {
         for (int i = 0; i < times; ++i) {
-            controls().cmdDOON->click();
+            controls().player.cmdDOON->click();
             QCoreApplication::processEvents();
         }
     };

@@ -149,21 +149,21 @@ TEST_F(ConsoleLayout, EveryControlAtItsPlaceWithItsStartContent)
 TEST_F(ConsoleLayout, TextBoxesNameTheirLabelForAccessibility)
 {
     openConsole();
-    EXPECT_EQ(controls().txtServerIP->accessibleName(), "Server");
-    EXPECT_EQ(controls().txtDeviceID->accessibleName(), "Channel");
-    EXPECT_EQ(controls().txtAccount->accessibleName(), "ID");
+    EXPECT_EQ(controls().server.txtServerIP->accessibleName(), "Server");
+    EXPECT_EQ(controls().camera.txtDeviceID->accessibleName(), "Channel");
+    EXPECT_EQ(controls().camera.txtAccount->accessibleName(), "ID");
 }
 
 TEST_F(ConsoleLayout, ControlKindsAndRanges)
 {
     openConsole();
     const auto& c = controls();
-    EXPECT_EQ(c.txtPwd->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(c.txtPresetName->maxLength(), 30);
-    EXPECT_TRUE(c.cmbRotation->isEditable());
-    for (QComboBox* list : {c.ConnectType, c.cboDevice, c.cboDomeType, c.cboNTSC, c.cmbSpeed, c.cmbPresetNo})
+    EXPECT_EQ(c.camera.txtPwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(c.presets.txtPresetName->maxLength(), 30);
+    EXPECT_TRUE(c.picture.cmbRotation->isEditable());
+    for (QComboBox* list : {c.server.ConnectType, c.catalogue.cboDevice, c.camera.cboDomeType, c.camera.cboNTSC, c.motion.cmbSpeed, c.presets.cmbPresetNo})
         EXPECT_FALSE(list->isEditable()) << list->objectName().toStdString();
-    for (QScrollBar* bar : c.HScroll1) {
+    for (QScrollBar* bar : c.picture.HScroll1) {
         EXPECT_EQ(bar->minimum(), -5);
         EXPECT_EQ(bar->maximum(), 100);
         EXPECT_EQ(bar->value(), 0);
@@ -171,11 +171,11 @@ TEST_F(ConsoleLayout, ControlKindsAndRanges)
         EXPECT_EQ(bar->pageStep(), 1);
         EXPECT_FALSE(bar->hasTracking());
     }
-    EXPECT_EQ(c.HScroll2->minimum(), 1);
-    EXPECT_EQ(c.HScroll2->maximum(), 5);
-    EXPECT_EQ(c.HScroll2->value(), 5);
-    EXPECT_EQ(c.cmdPlay->property("tag").toString(), "0");
-    EXPECT_EQ(c.imgUp->property("tag").toString(), "NLS_C0578");
+    EXPECT_EQ(c.picture.HScroll2->minimum(), 1);
+    EXPECT_EQ(c.picture.HScroll2->maximum(), 5);
+    EXPECT_EQ(c.picture.HScroll2->value(), 5);
+    EXPECT_EQ(c.player.cmdPlay->property("tag").toString(), "0");
+    EXPECT_EQ(c.motion.imgUp->property("tag").toString(), "NLS_C0578");
     EXPECT_EQ(form->findChild<QLabel*>("lblPresetNo")->property("tag").toString(), "NLS_C0095");
 }
 
@@ -197,10 +197,10 @@ TEST_F(ConsoleLayout, OptionButtonsFormOneGroup)
 {
     openConsole();
     const auto& c = controls();
-    EXPECT_TRUE(c.OptDB[0]->isChecked());
-    c.OptDB[1]->click();
-    EXPECT_TRUE(c.OptDB[1]->isChecked());
-    EXPECT_FALSE(c.OptDB[0]->isChecked());
+    EXPECT_TRUE(c.catalogue.OptDB[0]->isChecked());
+    c.catalogue.OptDB[1]->click();
+    EXPECT_TRUE(c.catalogue.OptDB[1]->isChecked());
+    EXPECT_FALSE(c.catalogue.OptDB[0]->isChecked());
 }
 
 TEST_F(ConsoleLayout, FocusMovesInTheFormOrder)

@@ -1,4 +1,4 @@
-#include "form/ConsoleSettings.h"
+#include "ConsoleSettings.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,6 @@
 #include "ConsoleFixture.h"
+#include "Failure.h"
+#include "JobsimProcess.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,13 +19,13 @@ TEST_F(ConsoleStart, LoadSelectsTheStartEntriesAndRunsTheirHandlers)
 {
     openConsole();
     const auto& c = controls();
-    EXPECT_EQ(c.ConnectType->currentText(), "ConnectCamera");
-    EXPECT_EQ(c.cboDomeType->currentText(), "100");
-    EXPECT_EQ(c.cboNTSC->currentText(), "NTSC");
-    EXPECT_EQ(c.cmbRotation->currentText(), "Normal");
-    EXPECT_EQ(c.cmbSpeed->currentText(), "0");
-    EXPECT_EQ(state().qualityNames[1], "Very Low");
-    EXPECT_EQ(state().qualityNames[5], "Very High");
+    EXPECT_EQ(c.server.ConnectType->currentText(), "ConnectCamera");
+    EXPECT_EQ(c.camera.cboDomeType->currentText(), "100");
+    EXPECT_EQ(c.camera.cboNTSC->currentText(), "NTSC");
+    EXPECT_EQ(c.picture.cmbRotation->currentText(), "Normal");
+    EXPECT_EQ(c.motion.cmbSpeed->currentText(), "0");
+    EXPECT_EQ(form->videoSettings().qualityNames()[1], "Very Low");
+    EXPECT_EQ(form->videoSettings().qualityNames()[5], "Very High");
 
     // The video standard's handler sets the player's height; the speed list
     // sends nothing; the rotation handler stops at its camera check.
@@ -34,8 +36,9 @@ TEST_F(ConsoleStart, LoadSelectsTheStartEntriesAndRunsTheirHandlers)
     EXPECT_EQ(calls[0].args, VariantList{240.0f});
     EXPECT_EQ(player.callsTo(dispid::CurrentCamera).size(), 1u);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(state().commandDoc, nullptr) << "the load creates none of the form's objects";
-    EXPECT_EQ(state().jobClient, nullptr);
+    EXPECT_FALSE(form->messenger().holdsCommandDocument()) << "the load creates none of the form's objects";
+    EXPECT_FALSE(form->messenger().holdsClient());
+    EXPECT_FALSE(form->catalogue().holdsDeviceList());
 }
 
 TEST_F(ConsoleStart, AccessFileNameFromTheDbFolderBesideTheProgram)
@@ -63,7 +66,7 @@ TEST_F(ConsoleStart, AccessFileNameFromTheDbFolderBesideTheProgram)
                 touch(dbFolder() + "/" + file);
         }
         openConsole();
-        const std::string shown = controls().txtDBName->text().toStdString();
+        const std::string shown = controls().catalogue.txtDBName->text().toStdString();
         EXPECT_NE(std::find(c.accepted.begin(), c.accepted.end(), shown), c.accepted.end()) << shown;
     }
 }
@@ -71,14 +74,15 @@ TEST_F(ConsoleStart, AccessFileNameFromTheDbFolderBesideTheProgram)
 TEST_F(ConsoleStart, UnloadReleasesTheObjectsWithoutCallingThePlayer)
 {
     openConsole();
-    state().commandDocument();
-    state().deviceListDocument();
-    state().jobClientInstance();
+    // A request to a port nothing listens on creates the document and the client.
+    controls().server.txtServerPort->setText(QString::number(JobsimProcess::unusedPort()));
+    EXPECT_THROW(form->SubmitRequest("bs_Admin.Device", "LoadPresetByNodeKey", "<KovMSG/>"), Failure);
+    ASSERT_TRUE(form->messenger().holdsCommandDocument());
+    ASSERT_TRUE(form->messenger().holdsClient());
     player.clear();
     form->close();
-    EXPECT_EQ(state().commandDoc, nullptr);
-    EXPECT_EQ(state().deviceList, nullptr);
-    EXPECT_EQ(state().jobClient, nullptr);
+    EXPECT_FALSE(form->messenger().holdsCommandDocument());
+    EXPECT_FALSE(form->messenger().holdsClient());
     EXPECT_TRUE(player.calls.empty());
 }
 

@@ -1,5 +1,5 @@
 #include "FailureOf.h"
-#include "form/NumericConversion.h"
+#include "NumericConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // in, and the file name unless a ";" in it breaks the string.
 #include "FuzzCheck.h"
 
-#include "catalogue/ConnectionProperties.h"
-#include "catalogue/ConnectionString.h"
-#include "form/ConsoleSettings.h"
-#include "form/Failure.h"
+#include "ConnectionProperties.h"
+#include "ConnectionString.h"
+#include "ConsoleSettings.h"
+#include "Failure.h"
 
 #include <cstddef>
 #include <cstdint>

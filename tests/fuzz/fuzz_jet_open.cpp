@@ -3,11 +3,11 @@
 // read in this process, the tables by libmdb in a child process that streams
 // them back. Whatever the file holds, the open and the query end normally or
 // with Failure; a crash or endless loop of libmdb ends only the child.
-#include "catalogue/CatalogueQuery.h"
-#include "catalogue/DoubleQuoted.h"
-#include "catalogue/DataAccess.h"
-#include "catalogue/jet/JetHeader.h"
-#include "form/Failure.h"
+#include "CatalogueQuery.h"
+#include "DoubleQuoted.h"
+#include "DataAccess.h"
+#include "jet/JetHeader.h"
+#include "Failure.h"
 
 #include <csignal>
 #include <cstdio>

@@ -10,8 +10,8 @@
 #include "PresetStore.h"
 #include "RequestLog.h"
 
-#include "form/Failure.h"
-#include "messaging/MessageDocument.h"
+#include "Failure.h"
+#include "MessageDocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // a document whose text loads back to the same document.
 #include "FuzzCheck.h"
 
-#include "form/Failure.h"
-#include "messaging/MessageDocument.h"
+#include "Failure.h"
+#include "MessageDocument.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,8 +3,8 @@
 // widths agree.
 #include "FuzzCheck.h"
 
-#include "form/Failure.h"
-#include "form/NumericConversion.h"
+#include "Failure.h"
+#include "NumericConversion.h"
 
 #include <cmath>
 #include <cstddef>

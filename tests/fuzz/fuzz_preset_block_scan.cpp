@@ -3,8 +3,8 @@
 // marker leaves the names as they were.
 #include "FuzzCheck.h"
 
-#include "form/Failure.h"
-#include "presets/PresetBlockScanner.h"
+#include "Failure.h"
+#include "PresetBlockScanner.h"
 
 #include <array>
 #include <cstddef>

@@ -6,10 +6,10 @@
 #include "RecordingDialogs.h"
 #include "RecordingPlayer.h"
 
-#include "form/Failure.h"
-#include "form/FormState.h"
-#include "messaging/JobMessenger.h"
-#include "player/PlayerBinding.h"
+#include "Failure.h"
+#include "JobMessenger.h"
+#include "MessageDocument.h"
+#include "PlayerBinding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool showInformation = data[0] & 1;
     const std::string reply(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    FormState state;
     RecordingPlayer control;
     PlayerBinding player(control);
     RecordingDialogs dialogs;
     // ShowMessage reads no server field.
-    JobMessenger messenger(state, player, dialogs, nullptr, nullptr);
+    JobMessenger messenger(player, dialogs, nullptr, nullptr, 30);
 
     bool failed = false;
     try {
@@ -42,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(dialogs.boxes.size() == 1 && dialogs.boxes[0].icon != BoxIcon::Information);
     else
         FUZZ_CHECK(dialogs.boxes.empty() || dialogs.boxes[0].icon == BoxIcon::Information);
-    // The reply stays in commandDoc for the caller to read further.
-    state.commandDocument().GetRecordCount("TblPresetConfig");
+    // The reply stays in the command document for the caller to read further.
+    MessageDocument expected;
+    expected.LoadXml(reply);
+    FUZZ_CHECK(messenger.holdsCommandDocument() && messenger.commandDocument().GetXml() == expected.GetXml());
     return 0;
 }

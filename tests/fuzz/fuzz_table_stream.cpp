@@ -4,10 +4,11 @@
 // over in its own buffer of exactly its size, so reading past a message's end
 // is caught. Loading ends normally or with Failure at the first bad message,
 // as the real load stops there.
-#include "catalogue/CatalogueQuery.h"
-#include "catalogue/jet/Sqlite.h"
-#include "catalogue/jet/TableStream.h"
-#include "form/Failure.h"
+#include "CatalogueQuery.h"
+#include "Sqlite.h"
+#include "jet/TableStreamLoader.h"
+#include "jet/TableStreamWriter.h"
+#include "Failure.h"
 
 #include <cstddef>
 #include <cstdint>

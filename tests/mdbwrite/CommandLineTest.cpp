@@ -1,6 +1,6 @@
 // The mdbwrite tool: CSV conventions, error reports naming file, line and
 // column, and no output file after a fault.
-#include "JetPassword.h"
+#include "HeaderPage.h"
 #include "ReadBack.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ TEST(SampleCatalogue, HoldsTheSampleDevices)
     EXPECT_EQ(read.tables[2].columns, columns);
     EXPECT_EQ(read.tables[2].rows.size(), 4u);
     EXPECT_EQ(read.tables[2].rows[0], (Row{"A3!B1!C1!D1", "192.168.1.64", "80", "root", "wren"}));
-    EXPECT_EQ(jet::readJetDatabasePassword(SAMPLE_CATALOGUE), std::nullopt);
+    EXPECT_EQ(jet::readHeaderFile(SAMPLE_CATALOGUE).header.password, std::nullopt);
 }
 
 } // namespace

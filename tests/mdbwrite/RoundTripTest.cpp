@@ -1,9 +1,9 @@
 // Databases written by the library, read back completely by libmdb and by
 // mdb-reader and compared value by value with what was written.
 #include "JetDatabaseWriter.h"
-#include "JetPassword.h"
+#include "HeaderPage.h"
 #include "ReadBack.h"
-#include "form/Failure.h"
+#include "FormatError.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ TEST_P(RoundTrip, BothReadersReadBackEveryValue)
         EXPECT_EQ(read.password, GetParam().password);
         expectSameTables(tables, read, Reader::MdbReader);
     }
-    EXPECT_EQ(jet::readJetDatabasePassword(file), GetParam().password);
+    EXPECT_EQ(jet::readHeaderFile(file).header.password, GetParam().password);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,10 +221,10 @@ TEST(JetPassword, LongestPasswordReadsBackAndLongerIsRefused)
     const auto file = scratchFolder() / "mdbwrite-password.mdb";
     const std::vector<Table> tables{generated("T", 1)};
     jet::writeJetDatabase(file, tables, std::string("abcdefghijklmnopqrsT"));
-    EXPECT_EQ(jet::readJetDatabasePassword(file), "abcdefghijklmnopqrsT");
+    EXPECT_EQ(jet::readHeaderFile(file).header.password, "abcdefghijklmnopqrsT");
     jet::writeJetDatabase(file, tables, std::string());
-    EXPECT_EQ(jet::readJetDatabasePassword(file), std::nullopt);
-    EXPECT_THROW(jet::writeJetDatabase(file, tables, std::string("abcdefghijklmnopqrstu")), Failure);
+    EXPECT_EQ(jet::readHeaderFile(file).header.password, std::nullopt);
+    EXPECT_THROW(jet::writeJetDatabase(file, tables, std::string("abcdefghijklmnopqrstu")), jet::FormatError);
     std::filesystem::remove(file);
 }
 
@@ -232,8 +232,8 @@ TEST(JetPassword, FileThatIsNoJetDatabaseIsRefused)
 {
     const auto file = scratchFolder() / "mdbwrite-not-access.mdb";
     std::ofstream(file) << std::string(5000, 'x');
-    EXPECT_THROW(jet::readJetDatabasePassword(file), Failure);
-    EXPECT_THROW(jet::readJetDatabasePassword(file.string() + ".missing"), Failure);
+    EXPECT_THROW(jet::readHeaderFile(file), jet::FormatError);
+    EXPECT_THROW(jet::readHeaderFile(file.string() + ".missing"), jet::FormatError);
     std::filesystem::remove(file);
 }
 

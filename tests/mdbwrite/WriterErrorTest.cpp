@@ -1,7 +1,7 @@
 // Tables the writer refuses: a clear description naming the place, and no file.
 #include "JetDatabaseWriter.h"
 #include "ReadBack.h"
-#include "form/Failure.h"
+#include "WriteError.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_P(WriterError, IsDescribedAndLeavesNoFile)
     try {
         jet::writeJetDatabase(file, GetParam().tables);
         FAIL() << "no failure";
-    } catch (const Failure& failure) {
+    } catch (const WriteError& failure) {
         EXPECT_EQ(std::string(failure.what()), GetParam().message);
     }
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -107,7 +107,7 @@ TEST(WriterError, ExistingFileStaysAsItWas)
 {
     const auto file = scratchFolder() / "mdbwrite-kept.mdb";
     std::ofstream(file) << "earlier contents";
-    EXPECT_THROW(jet::writeJetDatabase(file, {oneColumn({"N", ColumnType::Long}, "x")}), Failure);
+    EXPECT_THROW(jet::writeJetDatabase(file, {oneColumn({"N", ColumnType::Long}, "x")}), WriteError);
     std::ifstream in(file);
     std::string contents;
     std::getline(in, contents);

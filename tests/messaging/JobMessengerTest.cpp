@@ -1,30 +1,23 @@
-#include "JobsimProcess.h"
-#include "RawServer.h"
 #include "FailureOf.h"
+#include "JobMessenger.h"
+#include "JobsimLog.h"
+#include "Peers.h"
+#include "PlayerBinding.h"
 #include "RecordingDialogs.h"
 #include "RecordingPlayer.h"
 
-#include "form/Failure.h"
-#include "form/FormState.h"
-#include "messaging/JobMessenger.h"
-#include "player/PlayerBinding.h"
-
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <functional>
 #include <ostream>
 #include <string>
 
 namespace {
+
+using Values = LoggedRequest::Values;
 
 // The form's job operations wired to recorders, the server fields pointing
 // at a jobsim that logs what it receives.
@@ -34,61 +27,43 @@ protected:
     {
         player.camera = "Camera 1";
         serverIP.setText("127.0.0.1");
-        serveFrom(jobsim);
+        serveFrom(jobsim.port());
     }
 
-    void serveFrom(const JobsimProcess& server) { serverPort.setText(QString::number(server.port())); }
-
-    std::vector<QJsonObject> logged(const QString& file) const
-    {
-        QFile log(file);
-        std::vector<QJsonObject> lines;
-        if (log.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : log.readAll().split('\n'))
-                if (!line.isEmpty())
-                    lines.push_back(QJsonDocument::fromJson(line).object());
-        return lines;
-    }
-
-    static QJsonArray pairs(const char* json) { return QJsonDocument::fromJson(json).array(); }
+    void serveFrom(int port) { serverPort.setText(QString::number(port)); }
+    std::vector<LoggedRequest> logged() const { return readJobsimLog(logFile); }
 
     QTemporaryDir dir;
-    QString logFile = dir.filePath("jobsim.log");
-    JobsimProcess jobsim{{"--log", logFile.toStdString()}};
-    FormState state;
+    std::string logFile = dir.filePath("jobsim.log").toStdString();
+    JobsimProcess jobsim{{"--log", logFile}};
     RecordingPlayer player;
     PlayerBinding binding{player};
     RecordingDialogs dialogs;
     QLineEdit serverIP;
     QLineEdit serverPort;
-    JobMessenger messenger{state, binding, dialogs, &serverIP, &serverPort};
+    JobMessenger messenger{binding, dialogs, &serverIP, &serverPort, 30};
 };
 
 TEST_F(JobMessengerTest, RunOnlineJobCarriesTheUserOnItsRootAndTheLocaleInside)
 {
     MessageDocument inner;
     inner.SetValue("NodeKey", "A3!B1!C1!D1", 0);
-    EXPECT_FALSE(state.jobClient);
+    EXPECT_FALSE(messenger.holdsClient());
     const std::string reply = messenger.SubmitRequest("bs_Admin.Device", "LoadPresetByNodeKey", inner.GetXml());
-    EXPECT_TRUE(state.jobClient);
+    EXPECT_TRUE(messenger.holdsClient());
     EXPECT_NE(reply.find("<TblPresetConfig>"), std::string::npos) << reply;
 
-    const auto lines = logged(logFile);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["attributes"].toArray(), pairs(R"([["Userid","Admin"],["Locale","ENG"]])"));
-    const QJsonArray values = lines[0]["values"].toArray();
-    ASSERT_EQ(values.size(), 4);
-    EXPECT_EQ(values[0].toArray(), pairs(R"(["MsgType","RunOnlineJob"])"));
-    EXPECT_EQ(values[1].toArray(), pairs(R"(["JobProgID","bs_Admin.Device"])"));
-    EXPECT_EQ(values[2].toArray(), pairs(R"(["JobCommand","LoadPresetByNodeKey"])"));
-    EXPECT_EQ(values[3].toArray()[0].toString(), "JobKovMsg");
-    const QJsonObject nested = values[3].toArray()[1].toObject();
-    EXPECT_EQ(nested["attributes"].toArray(), QJsonArray());
-    EXPECT_EQ(nested["values"].toArray(), pairs(R"([["NodeKey","A3!B1!C1!D1"],["NLSLocale","ENG"]])"));
+    const auto requests = logged();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].attributes, (Values{{"Userid", "Admin"}, {"Locale", "ENG"}}));
+    EXPECT_EQ(requests[0].values, (Values{{"MsgType", "RunOnlineJob"}, {"JobProgID", "bs_Admin.Device"},
+                                          {"JobCommand", "LoadPresetByNodeKey"}, {"JobKovMsg", NestedMessage}}));
+    EXPECT_EQ(requests[0].innerAttributes, Values{});
+    EXPECT_EQ(requests[0].inner, (Values{{"NodeKey", "A3!B1!C1!D1"}, {"NLSLocale", "ENG"}}));
 
-    // commandDoc keeps the wrapper until the next Clear.
-    EXPECT_EQ(state.commandDoc->GetAttribute("/KovMSG", "Userid"), "Admin");
-    EXPECT_EQ(state.commandDoc->GetValue("JobCommand"), "LoadPresetByNodeKey");
+    // The command document keeps the wrapper until the next Clear.
+    EXPECT_EQ(messenger.commandDocument().GetAttribute("/KovMSG", "Userid"), "Admin");
+    EXPECT_EQ(messenger.commandDocument().GetValue("JobCommand"), "LoadPresetByNodeKey");
 }
 
 TEST_F(JobMessengerTest, ExecParameterCarriesTheParameterTextUnchangedAndNoAttributes)
@@ -96,51 +71,49 @@ TEST_F(JobMessengerTest, ExecParameterCarriesTheParameterTextUnchangedAndNoAttri
     const std::string parameter = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KovMSG><NodeKey>A3!B1!C1!D3</NodeKey>"
                                   "<Command>SetDOon</Command><DevicePassword>pw</DevicePassword></KovMSG>";
     messenger.SubmitParameter(parameter);
-    EXPECT_EQ(state.commandDoc->GetValue("Parameter"), parameter);
-    EXPECT_EQ(state.commandDoc->ListAttributes().size(), 0u);
+    EXPECT_EQ(messenger.commandDocument().GetValue("Parameter"), parameter);
+    EXPECT_EQ(messenger.commandDocument().ListAttributes().size(), 0u);
 
-    const auto lines = logged(logFile);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["attributes"].toArray(), QJsonArray());
-    const QJsonArray values = lines[0]["values"].toArray();
-    ASSERT_EQ(values.size(), 2);
-    EXPECT_EQ(values[0].toArray(), pairs(R"(["MsgType","ExecParameter"])"));
-    EXPECT_EQ(values[1].toArray()[1].toObject()["values"].toArray(),
-              pairs(R"([["NodeKey","A3!B1!C1!D3"],["Command","SetDOon"],["DevicePassword","***"]])"));
+    const auto requests = logged();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].attributes, Values{});
+    EXPECT_EQ(requests[0].values, (Values{{"MsgType", "ExecParameter"}, {"Parameter", NestedMessage}}));
+    EXPECT_EQ(requests[0].inner,
+              (Values{{"NodeKey", "A3!B1!C1!D3"}, {"Command", "SetDOon"}, {"DevicePassword", "***"}}));
 }
 
 TEST_F(JobMessengerTest, WithoutACameraNothingIsComposedOrSent)
 {
-    state.commandDocument().SetValue("Composed", "by the caller", 0);
-    const std::string before = state.commandDoc->GetXml();
+    messenger.compose().SetValue("Composed", "by the caller", 0);
+    const std::string before = messenger.commandDocument().GetXml();
     player.camera.clear();
     EXPECT_EQ(messenger.SubmitParameter("<KovMSG/>"), "");
-    EXPECT_EQ(state.commandDoc->GetXml(), before);
-    EXPECT_FALSE(state.jobClient);
+    EXPECT_EQ(messenger.commandDocument().GetXml(), before);
+    EXPECT_FALSE(messenger.holdsClient());
 
     // SubmitRequest has no such test.
     messenger.SubmitRequest("bs_Admin.Device", "LoadPresetByNodeKey", "<KovMSG><NodeKey>N</NodeKey></KovMSG>");
-    const auto lines = logged(logFile);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["msgtype"].toString(), "RunOnlineJob");
+    const auto requests = logged();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].msgtype, "RunOnlineJob");
 }
 
 TEST_F(JobMessengerTest, AnEditedServerFieldTakesEffectAtTheNextSend)
 {
-    const QString otherLog = dir.filePath("other.log");
-    JobsimProcess other({"--log", otherLog.toStdString()});
+    const std::string otherLog = dir.filePath("other.log").toStdString();
+    JobsimProcess other({"--log", otherLog});
     messenger.SubmitParameter("<KovMSG><Command>SetDOon</Command><NodeKey>N</NodeKey></KovMSG>");
-    serveFrom(other);
+    serveFrom(other.port());
     messenger.SubmitParameter("<KovMSG><Command>SetDOoff</Command><NodeKey>N</NodeKey></KovMSG>");
     serverIP.setText("localhost");
     messenger.SubmitParameter("<KovMSG><Command>GetConfig</Command><NodeKey>N</NodeKey></KovMSG>");
 
-    ASSERT_EQ(logged(logFile).size(), 1u);
-    EXPECT_EQ(logged(logFile)[0]["command"].toString(), "SetDOon");
-    const auto lines = logged(otherLog);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0]["command"].toString(), "SetDOoff");
-    EXPECT_EQ(lines[1]["command"].toString(), "GetConfig");
+    ASSERT_EQ(logged().size(), 1u);
+    EXPECT_EQ(logged()[0].command, "SetDOon");
+    const auto requests = readJobsimLog(otherLog);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].command, "SetDOoff");
+    EXPECT_EQ(requests[1].command, "GetConfig");
 }
 
 TEST_F(JobMessengerTest, APortThatIsNoNumberSendsNothing)
@@ -151,18 +124,20 @@ TEST_F(JobMessengerTest, APortThatIsNoNumberSendsNothing)
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << port;
     }
     EXPECT_EQ(failureOf([&] { messenger.SubmitParameter("<KovMSG/>"); }), "Overflow");
-    EXPECT_TRUE(logged(logFile).empty());
+    EXPECT_TRUE(logged().empty());
 }
 
 TEST_F(JobMessengerTest, AnUnloadableInnerMessageSendsNothing)
 {
     EXPECT_THROW(messenger.SubmitRequest("bs_Admin.Device", "SavePreset", "<KovMSG>"), Failure);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(logged(logFile).empty());
+    EXPECT_TRUE(logged().empty());
 }
 
 struct SendFault {
     const char* name;
+    StartPeer start;
+    int timeoutSeconds;
     const char* cause;
 };
 
@@ -172,29 +147,23 @@ class JobMessengerSendFault : public JobMessengerTest, public ::testing::WithPar
 
 TEST_P(JobMessengerSendFault, EndsWithAReadableFailureAndThePointerBack)
 {
-    const std::string fault = GetParam().name;
-    std::unique_ptr<RawServer> raw;
-    std::unique_ptr<JobsimProcess> slow;
-    int port = JobsimProcess::unusedPort();
-    if (fault == "Broken") {
-        raw = std::make_unique<RawServer>("HTTP/9 nonsense\r\n\r\n");
-        port = raw->port();
-    } else if (fault == "TimedOut") {
-        state.jobTimeoutSeconds = 1;
-        slow = std::make_unique<JobsimProcess>(std::vector<std::string>{"--delay-ms", "8000"});
-        port = slow->port();
-    }
-    serverPort.setText(QString::number(port));
-    const std::string description = failureOf([&] { messenger.SubmitParameter("<KovMSG/>"); });
-    EXPECT_NE(description.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << description;
+    Peer peer;
+    GetParam().start(peer);
+    serveFrom(peer.port);
+    JobMessenger timed(binding, dialogs, &serverIP, &serverPort, GetParam().timeoutSeconds);
+    const std::string description = failureOf([&] { timed.SubmitParameter("<KovMSG/>"); });
+    EXPECT_NE(description.find("127.0.0.1:" + std::to_string(peer.port)), std::string::npos) << description;
     EXPECT_NE(description.find(GetParam().cause), std::string::npos) << description;
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(JobMessenger, JobMessengerSendFault,
-                         ::testing::Values(SendFault{"Refused", "refused"}, SendFault{"TimedOut", "timed out"},
-                                           SendFault{"Broken", "broken answer"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    JobMessenger, JobMessengerSendFault,
+    ::testing::Values(SendFault{"Refused", nobodyListening(), 30, "refused"},
+                      SendFault{"TimedOut", jobsimWith({"--delay-ms", "8000"}), 1, "timed out"},
+                      SendFault{"Broken", answering([] { return std::string("HTTP/9 nonsense\r\n\r\n"); }), 30,
+                                "broken answer"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ReplyCase {
     const char* name;
@@ -211,13 +180,12 @@ void PrintTo(const ReplyCase& row, std::ostream* out) { *out << row.name; }
 
 class ShowMessageTable : public ::testing::TestWithParam<ReplyCase> {
 protected:
-    FormState state;
     RecordingPlayer player;
     PlayerBinding binding{player};
     RecordingDialogs dialogs;
     QLineEdit serverIP;
     QLineEdit serverPort;
-    JobMessenger messenger{state, binding, dialogs, &serverIP, &serverPort};
+    JobMessenger messenger{binding, dialogs, &serverIP, &serverPort, 30};
 };
 
 TEST_P(ShowMessageTable, ShowsTheBoxOfTheTypeAndReportsRefusals)
@@ -231,7 +199,7 @@ TEST_P(ShowMessageTable, ShowsTheBoxOfTheTypeAndReportsRefusals)
         EXPECT_EQ(dialogs.boxes[0].text, c.body);
     }
     // The reply stays loaded for the caller to read further.
-    EXPECT_EQ(state.commandDoc->GetXml().empty(), c.reply.empty());
+    EXPECT_EQ(messenger.commandDocument().GetXml().empty(), c.reply.empty());
 }
 
 const std::string Fields = R"( Errmsgno="42" ErrSource="bs_Admin.Device" Errcontent="No such node")";
@@ -271,7 +239,7 @@ TEST_F(JobMessengerTest, AReplyThatIsNoXmlShowsNoBoxAndFails)
 TEST_F(JobMessengerTest, ARefusalFromJobsimShowsItsBox)
 {
     JobsimProcess refusing({"--refuse", "SetVideo=W"});
-    serveFrom(refusing);
+    serveFrom(refusing.port());
     const std::string reply = messenger.SubmitParameter(
         "<KovMSG><NodeKey>N</NodeKey><Command>SetVideo</Command><Compression>3</Compression><Rotation>0</Rotation></KovMSG>");
     EXPECT_TRUE(messenger.ShowMessage(reply, true, "", ""));

@@ -1,7 +1,7 @@
 #include "JobsimProcess.h"
 
-#include "messaging/MessageDocument.h"
-#include "messaging/RequestClient.h"
+#include "MessageDocument.h"
+#include "RequestClient.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "form/Failure.h"
+#include "Failure.h"
 #include "FailureOf.h"
-#include "messaging/MessageDocument.h"
+#include "MessageDocument.h"
 
 #include <gtest/gtest.h>
 

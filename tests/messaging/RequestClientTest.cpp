@@ -1,9 +1,9 @@
+#include "FailureOf.h"
 #include "JobsimProcess.h"
+#include "LoopbackPort.h"
+#include "MessageDocument.h"
 #include "RawServer.h"
-
-#include "form/Failure.h"
-#include "messaging/MessageDocument.h"
-#include "messaging/RequestClient.h"
+#include "RequestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +12,15 @@
 
 namespace {
 
-std::string failureOf(RequestClient& client, int port, const std::string& request = "<KovMSG></KovMSG>")
+std::string sendFailure(RequestClient& client, int port)
 {
-    try {
-        client.SendRequest("127.0.0.1", port, request);
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    ADD_FAILURE() << "no Failure thrown";
-    return {};
-}
-
-std::string httpAnswer(const std::string& body)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+    return failureOf([&] { client.SendRequest("127.0.0.1", port, "<KovMSG></KovMSG>"); });
 }
 
 TEST(RequestClient, PostsTheRequestAndReturnsTheReplyByteForByte)
 {
     const std::string reply = "<KovMSG><Config><![CDATA[<presets>\r\n{0,0},A\r\n\r\n</presets>]]></Config></KovMSG>\r\n";
-    RawServer server(httpAnswer(reply));
+    RawServer server(httpAnswer("200 OK", reply));
     RequestClient client(30);
     const std::string request = "<?xml version=\"1.0\"?>\n<KovMSG><A>\xC3\xA9\r\n</A></KovMSG>";
     EXPECT_EQ(client.SendRequest("127.0.0.1", server.port(), request), reply);
@@ -69,7 +57,7 @@ TEST_P(RequestClientFault, NamesHostPortAndCause)
 {
     RawServer server(GetParam().answer);
     RequestClient client(30);
-    const std::string description = failureOf(client, server.port());
+    const std::string description = sendFailure(client, server.port());
     EXPECT_NE(description.find("127.0.0.1:" + std::to_string(server.port())), std::string::npos) << description;
     EXPECT_NE(description.find(GetParam().cause), std::string::npos) << description;
 }
@@ -86,8 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RequestClient, RefusedConnectionIsReported)
 {
     RequestClient client(30);
-    const int port = JobsimProcess::unusedPort();
-    const std::string description = failureOf(client, port);
+    const RefusingPort refusing;
+    const int port = refusing.port();
+    const std::string description = sendFailure(client, port);
     EXPECT_NE(description.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << description;
     EXPECT_NE(description.find("refused"), std::string::npos) << description;
 }
@@ -96,7 +85,7 @@ TEST(RequestClient, ASlowServerTimesOut)
 {
     JobsimProcess jobsim({"--delay-ms", "8000"});
     RequestClient client(1);
-    const std::string description = failureOf(client, jobsim.port());
+    const std::string description = sendFailure(client, jobsim.port());
     EXPECT_NE(description.find("127.0.0.1:" + std::to_string(jobsim.port())), std::string::npos) << description;
     EXPECT_NE(description.find("timed out"), std::string::npos) << description;
 }
@@ -105,7 +94,7 @@ TEST(RequestClient, APortOutsideTheTcpRangeFailsBeforeConnecting)
 {
     RequestClient client(30);
     for (const int port : {0, -1, 65536})
-        EXPECT_NE(failureOf(client, port).find("outside 1 to 65535"), std::string::npos) << port;
+        EXPECT_NE(sendFailure(client, port).find("outside 1 to 65535"), std::string::npos) << port;
 }
 
 } // namespace

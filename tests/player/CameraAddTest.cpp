@@ -13,13 +13,13 @@ public:
     {
         ConsoleFixture::SetUp();
         openConsole();
-        controls().txtServerPort->setText(QString::number(jobsim.port()));
+        controls().server.txtServerPort->setText(QString::number(jobsim.port()));
         player.clear();
     }
     void addCamera()
     {
         player.clear();
-        controls().cmdAddCam->click();
+        controls().camera.cmdAddCam->click();
     }
     JobsimProcess jobsim;
 };
@@ -41,11 +41,11 @@ class AddCameraArguments : public CameraAdd, public ::testing::WithParamInterfac
 TEST_P(AddCameraArguments, TwentyTwoArgumentsInOrderAndType)
 {
     const ConnectCase& c = GetParam();
-    controls().ConnectType->setCurrentIndex(c.connectType);
+    controls().server.ConnectType->setCurrentIndex(c.connectType);
     if (*c.serverPort)
-        controls().txtServerPort->setText(c.serverPort);
-    controls().txtPort->setText(c.port);
-    controls().txtDeviceKey->setText("53");
+        controls().server.txtServerPort->setText(c.serverPort);
+    controls().camera.txtPort->setText(c.port);
+    controls().camera.txtDeviceKey->setText("53");
     addCamera();
 
     const auto adds = player.callsTo(dispid::AddCamera);
@@ -56,13 +56,13 @@ TEST_P(AddCameraArguments, TwentyTwoArgumentsInOrderAndType)
     const VariantList expected{
         c.typeNumber, std::int16_t{1}, std::string("di_DLinkCam3"), std::int16_t{53}, std::int16_t{100},
         std::int16_t{0}, std::string("127.0.0.1"), serverPort, std::string("192.168.1.64"), c.expectedPort,
-        std::int16_t{1}, std::int16_t{3}, Int16Ref{&state().addCameraOut}, std::int16_t{0}, std::int16_t{0},
+        std::int16_t{1}, std::int16_t{3}, Int16Ref{const_cast<std::int16_t*>(&form->camera().addCameraOut())}, std::int16_t{0}, std::int16_t{0},
         std::int16_t{0}, std::int16_t{2}, std::int16_t{0}, std::string("test"), std::string("A3!B1!C1!D1"),
         std::string("root"), std::string("wren")};
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(a[i], expected[i]) << "argument " << i + 1;
     EXPECT_EQ(player.calls.front().id, dispid::RemoveCameras) << "the player is emptied first";
-    EXPECT_EQ(state().deviceContext.NetworkPort, c.port) << "the context keeps the typed text";
+    EXPECT_EQ(form->camera().device().NetworkPort, c.port) << "the context keeps the typed text";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CameraAdd, AddRecordsTheDeviceContextAndLoadsThePresetList)
 {
-    controls().txtDeviceID->setText("7");
+    controls().camera.txtDeviceID->setText("7");
     addCamera();
     EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
-    const DeviceContext& d = state().deviceContext;
+    const DeviceContext& d = form->camera().device();
     EXPECT_EQ(d.NodeKey, "A3!B1!C1!D1");
     EXPECT_EQ(d.ServiceID, "V");
     EXPECT_EQ(d.DeviceLib, "di_DLinkCam3");
@@ -89,8 +89,8 @@ TEST_F(CameraAdd, AddRecordsTheDeviceContextAndLoadsThePresetList)
     EXPECT_EQ(d.DeviceAccount, "root");
     EXPECT_EQ(d.DevicePassword, "wren");
     EXPECT_EQ(d.DeviceNode, "7");
-    EXPECT_EQ(controls().cmbPresetNo->count(), 20);
-    EXPECT_EQ(controls().cmbPresetNo->currentIndex(), 0);
+    EXPECT_EQ(controls().presets.cmbPresetNo->count(), 20);
+    EXPECT_EQ(controls().presets.cmbPresetNo->currentIndex(), 0);
 }
 
 TEST_F(CameraAdd, BadFieldEndsTheAddAfterThePlayerWasEmptied)
@@ -100,18 +100,18 @@ TEST_F(CameraAdd, BadFieldEndsTheAddAfterThePlayerWasEmptied)
         std::function<void(CameraAdd&)> spoil;
     };
     const Case cases[] = {
-        {"device key over 16 bits", [](CameraAdd& t) { t.controls().txtDeviceKey->setText("70000"); }},
-        {"no dome type", [](CameraAdd& t) { t.controls().cboDomeType->setCurrentIndex(-1); }},
-        {"port no number", [](CameraAdd& t) { t.controls().txtPort->setText("eighty"); }},
+        {"device key over 16 bits", [](CameraAdd& t) { t.controls().camera.txtDeviceKey->setText("70000"); }},
+        {"no dome type", [](CameraAdd& t) { t.controls().camera.cboDomeType->setCurrentIndex(-1); }},
+        {"port no number", [](CameraAdd& t) { t.controls().camera.txtPort->setText("eighty"); }},
     };
-    addCamera();
-    const std::string previousKey = state().deviceContext.NodeKey;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openConsole();
-        controls().txtServerPort->setText(QString::number(jobsim.port()));
-        state().deviceContext.NodeKey = previousKey;
-        controls().txtNodeKey->setText("A9!B9!C9!D9");
+        controls().server.txtServerPort->setText(QString::number(jobsim.port()));
+        addCamera();
+        const std::string previousKey = form->camera().device().NodeKey;
+        ASSERT_EQ(previousKey, "A3!B1!C1!D1");
+        controls().camera.txtNodeKey->setText("A9!B9!C9!D9");
         c.spoil(*this);
         dialogs.boxes.clear();
         addCamera();
@@ -119,14 +119,16 @@ TEST_F(CameraAdd, BadFieldEndsTheAddAfterThePlayerWasEmptied)
         EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Critical);
         EXPECT_TRUE(player.callsTo(dispid::AddCamera).empty());
         EXPECT_EQ(player.calls.front().id, dispid::RemoveCameras);
-        EXPECT_EQ(state().deviceContext.NodeKey, previousKey) << "the context keeps the previous device";
+        EXPECT_EQ(form->camera().device().NodeKey, previousKey) << "the context keeps the previous device";
     }
 }
 
 TEST_F(CameraAdd, NoDomeTypeFailsAtItsArgumentWithTypeMismatch)
 {
-    controls().cboDomeType->setCurrentIndex(-1);
-    controls().txtPort->setText("not reached");
+    controls().camera.cboDomeType->setCurrentIndex(-1);
+    // Later fields that would fail otherwise: the first bad argument is the one reported.
+    controls().camera.txtPort->setText("99999999999");
+    controls().camera.txtDeviceID->setText("70000");
     addCamera();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Type mismatch");
@@ -134,25 +136,29 @@ TEST_F(CameraAdd, NoDomeTypeFailsAtItsArgumentWithTypeMismatch)
 
 TEST_F(CameraAdd, DispatchAddsNoCameraButStillLoadsPresetsAndRecords)
 {
-    controls().ConnectType->setCurrentIndex(2);
-    controls().txtServerIP->setText("127.0.0.1");
+    controls().server.ConnectType->setCurrentIndex(2);
+    controls().server.txtServerIP->setText("127.0.0.1");
     addCamera();
     EXPECT_TRUE(player.callsTo(dispid::AddCamera).empty());
     EXPECT_EQ(player.calls.front().id, dispid::RemoveCameras);
-    EXPECT_EQ(state().deviceContext.NodeKey, "A3!B1!C1!D1");
-    EXPECT_EQ(controls().cmbPresetNo->count(), 20);
+    EXPECT_EQ(form->camera().device().NodeKey, "A3!B1!C1!D1");
+    EXPECT_EQ(controls().presets.cmbPresetNo->count(), 20);
 }
 
 TEST_F(CameraAdd, UnreachableJobServerAfterTheAddStillRecordsTheNewDevice)
 {
-    state().deviceContext.NodeKey = "OLD";
-    controls().txtServerPort->setText(QString::number(JobsimProcess::unusedPort()));
+    controls().camera.txtNodeKey->setText("OLD");
+    addCamera();
+    ASSERT_EQ(form->camera().device().NodeKey, "OLD");
+    controls().camera.txtNodeKey->setText("A3!B1!C1!D1");
+    controls().server.txtServerPort->setText(QString::number(JobsimProcess::unusedPort()));
+    dialogs.boxes.clear();
     addCamera();
     EXPECT_EQ(player.callsTo(dispid::AddCamera).size(), 1u);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Critical);
     // The player shows the new camera, so commands must address it.
-    EXPECT_EQ(state().deviceContext.NodeKey, "A3!B1!C1!D1");
+    EXPECT_EQ(form->camera().device().NodeKey, "A3!B1!C1!D1");
 }
 
 } // namespace

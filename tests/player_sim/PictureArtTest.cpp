@@ -1,5 +1,5 @@
-#include "form/Failure.h"
-#include "form/PictureArt.h"
+#include "Failure.h"
+#include "PictureArt.h"
 
 #include <gtest/gtest.h>
 

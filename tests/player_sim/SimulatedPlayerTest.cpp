@@ -1,5 +1,5 @@
-#include "form/Failure.h"
-#include "player/SimulatedPlayer.h"
+#include "Failure.h"
+#include "SimulatedPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "form/Failure.h"
-#include "presets/PresetBlockScanner.h"
-#include "presets/PresetCommands.h"
+#include "Failure.h"
+#include "PresetBlockScanner.h"
+#include "PresetCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 #include "JobConsoleFixture.h"
+#include "MessageDocument.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 namespace {
 
@@ -17,13 +20,13 @@ public:
     }
     void choose(int index)
     {
-        controls().cmbPresetNo->setCurrentIndex(index);
+        controls().presets.cmbPresetNo->setCurrentIndex(index);
     }
     void save(int index, const QString& name)
     {
         choose(index);
-        controls().txtPresetName->setText(name);
-        controls().cmdSave->click();
+        controls().presets.txtPresetName->setText(name);
+        controls().presets.cmdSave->click();
     }
     // Device commands with their preset number, as "Command PresetNo".
     std::vector<std::string> presetCommands() const
@@ -37,12 +40,14 @@ public:
 
 TEST_F(PresetEditing, ChoosingANumberOnlyEntrySendsNothingAndClearsTheNames)
 {
-    controls().txtPresetName->setText("typed");
-    state().selectedPresetName = "earlier";
+    save(2, "Gate");
+    ASSERT_EQ(form->presetEditor().selectedPresetName(), "Gate");
+    controls().presets.txtPresetName->setText("typed");
+    forget();
     choose(4);
     EXPECT_TRUE(requests().empty());
-    EXPECT_TRUE(controls().txtPresetName->text().isEmpty());
-    EXPECT_TRUE(state().selectedPresetName.empty());
+    EXPECT_TRUE(controls().presets.txtPresetName->text().isEmpty());
+    EXPECT_TRUE(form->presetEditor().selectedPresetName().empty());
 }
 
 TEST_F(PresetEditing, SaveRightAfterAnAddSetsWithoutRemoving)
@@ -54,9 +59,9 @@ TEST_F(PresetEditing, SaveRightAfterAnAddSetsWithoutRemoving)
                                                      {"PresetName", "Gate"}, {"NLSLocale", "ENG"}}));
     EXPECT_EQ(sent[1].innerValue("PresetName"), "Gate");
     EXPECT_EQ(sent[3].innerValue("PatrolList"), "sselloc=2");
-    EXPECT_EQ(controls().cmbPresetNo->itemText(2), "3 (Gate)");
-    EXPECT_EQ(state().selectedPresetName, "Gate");
-    EXPECT_EQ(state().devicePresetNames[2], "Gate");
+    EXPECT_EQ(controls().presets.cmbPresetNo->itemText(2), "3 (Gate)");
+    EXPECT_EQ(form->presetEditor().selectedPresetName(), "Gate");
+    EXPECT_EQ(form->presetCommands().devicePresetNames()[2], "Gate");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -68,8 +73,8 @@ TEST_F(PresetEditing, ChoosingANamedEntryGoesThere)
     choose(2);
     EXPECT_EQ(presetCommands(), (Commands{"GoPreset 3"}));
     EXPECT_EQ(requests()[0].innerValue("PresetName"), "Gate");
-    EXPECT_EQ(controls().txtPresetName->text(), "Gate");
-    EXPECT_EQ(state().selectedPresetName, "Gate");
+    EXPECT_EQ(controls().presets.txtPresetName->text(), "Gate");
+    EXPECT_EQ(form->presetEditor().selectedPresetName(), "Gate");
 }
 
 TEST_F(PresetEditing, SaveKeepingTheNameRemovesAndSetsAgain)
@@ -78,7 +83,7 @@ TEST_F(PresetEditing, SaveKeepingTheNameRemovesAndSetsAgain)
     choose(0);
     choose(2);
     forget();
-    controls().cmdSave->click();
+    controls().presets.cmdSave->click();
     EXPECT_EQ(presetCommands(),
               (Commands{"SavePreset 3", "RemovePreset 2", "SetPreset 3", "GetConfig", "SetPatrolList"}));
 }
@@ -89,8 +94,8 @@ TEST_F(PresetEditing, EveryDevicePositionWithTheNameIsRemovedAscending)
     save(1, "Gate"); // chosen as a plain number: nothing to remove yet
     choose(4);
     forget();
-    controls().txtPresetName->setText("Yard");
-    controls().cmdSave->click();
+    controls().presets.txtPresetName->setText("Yard");
+    controls().presets.cmdSave->click();
     EXPECT_EQ(presetCommands(), (Commands{"SavePreset 5", "RemovePreset 1", "RemovePreset 4", "SetPreset 5",
                                           "GetConfig", "SetPatrolList"}));
     EXPECT_EQ(requests()[1].innerValue("PresetName"), "Yard") << "every preset command carries the typed name";
@@ -105,25 +110,25 @@ TEST_F(PresetEditing, RefusedSaveStopsBeforeAnyDeviceCommand)
     EXPECT_EQ(presetCommands(), (Commands{"SavePreset 3"}));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Error Message");
-    EXPECT_EQ(controls().cmbPresetNo->itemText(2), "3");
+    EXPECT_EQ(controls().presets.cmbPresetNo->itemText(2), "3");
 }
 
 TEST_F(PresetEditing, RemoveOfANameTheDeviceDoesNotReport)
 {
     // Saved in the database only: the device has never reported it.
-    state().commandDocument().Clear();
-    state().commandDocument().SetValue("NodeKey", "A3!B1!C1!D1");
-    state().commandDocument().SetValue("PresetNo", "2");
-    state().commandDocument().SetValue("PresetName", "Dock");
-    form->SubmitRequest("bs_Admin.Device", "SavePreset", state().commandDocument().GetXml());
+    MessageDocument job;
+    job.SetValue("NodeKey", "A3!B1!C1!D1");
+    job.SetValue("PresetNo", "2");
+    job.SetValue("PresetName", "Dock");
+    form->SubmitRequest("bs_Admin.Device", "SavePreset", job.GetXml());
     addCamera();
     choose(1);
     forget();
-    controls().cmdRemove->click();
+    controls().presets.cmdRemove->click();
     EXPECT_EQ(presetCommands(), (Commands{"GetConfig"}));
-    EXPECT_EQ(controls().cmbPresetNo->itemText(1), "2");
-    EXPECT_TRUE(controls().txtPresetName->text().isEmpty());
-    EXPECT_TRUE(state().selectedPresetName.empty());
+    EXPECT_EQ(controls().presets.cmbPresetNo->itemText(1), "2");
+    EXPECT_TRUE(controls().presets.txtPresetName->text().isEmpty());
+    EXPECT_TRUE(form->presetEditor().selectedPresetName().empty());
 }
 
 TEST_F(PresetEditing, RemovedNameComesBackWithTheNextAdd)
@@ -132,28 +137,37 @@ TEST_F(PresetEditing, RemovedNameComesBackWithTheNextAdd)
     choose(0);
     choose(2);
     forget();
-    controls().cmdRemove->click();
+    controls().presets.cmdRemove->click();
     EXPECT_EQ(presetCommands(), (Commands{"RemovePreset 2", "GetConfig"}));
-    EXPECT_EQ(state().devicePresetNames[2], "") << "the device forgot it";
+    EXPECT_EQ(form->presetCommands().devicePresetNames()[2], "") << "the device forgot it";
     addCamera();
-    EXPECT_EQ(controls().cmbPresetNo->itemText(2), "3 (Gate)") << "the database kept it";
+    EXPECT_EQ(controls().presets.cmbPresetNo->itemText(2), "3 (Gate)") << "the database kept it";
 }
 
 TEST_F(PresetEditing, SaveAndRemoveNeedACameraANameAndAnEntry)
 {
-    controls().txtPresetName->clear();
-    controls().cmdSave->click();
-    controls().cmdRemove->click();
-    controls().txtPresetName->setText("Gate");
-    controls().cmbPresetNo->setCurrentIndex(-1);
-    controls().cmdSave->click();
-    controls().cmdRemove->click();
-    player.camera.clear();
-    choose(1);
-    controls().cmdSave->click();
-    controls().cmdRemove->click();
-    EXPECT_TRUE(requests().empty());
-    EXPECT_TRUE(dialogs.boxes.empty());
+    struct Case {
+        const char* name;
+        std::function<void(PresetEditing&)> spoil;
+    };
+    const Case cases[] = {
+        {"no name", [](PresetEditing& t) { t.controls().presets.txtPresetName->clear(); }},
+        {"no entry chosen", [](PresetEditing& t) { t.controls().presets.cmbPresetNo->setCurrentIndex(-1); }},
+        {"no current camera", [](PresetEditing& t) { t.player.camera.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addCamera();
+        choose(1);
+        controls().presets.txtPresetName->setText("Gate");
+        c.spoil(*this);
+        forget();
+        for (QPushButton* button : {controls().presets.cmdSave, controls().presets.cmdRemove}) {
+            button->click();
+            EXPECT_TRUE(requests().empty()) << button->objectName().toStdString();
+            EXPECT_TRUE(dialogs.boxes.empty());
+        }
+    }
 }
 
 } // namespace

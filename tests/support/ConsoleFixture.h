@@ -1,8 +1,8 @@
 #pragma once
 #include "RecordingDialogs.h"
 #include "RecordingPlayer.h"
-#include "form/ConsoleSettings.h"
-#include "form/Form1.h"
+#include "ConsoleSettings.h"
+#include "Form1.h"
 
 #include <QTemporaryDir>
 
@@ -25,7 +25,6 @@ public:
     std::string dbFolder() const { return root.path().toStdString() + "/DB"; }
 
     const FormControls& controls() const { return form->controls(); }
-    FormState& state() { return form->state(); }
 
     QTemporaryDir root;
     ConsoleSettings settings;

@@ -1,5 +1,5 @@
 #pragma once
-#include "form/Failure.h"
+#include "Failure.h"
 
 #include <gtest/gtest.h>
 

@@ -15,13 +15,13 @@ void JobConsoleFixture::startJobsim(std::vector<std::string> options)
     options.insert(options.end(), {"--log", logFile()});
     jobsim = std::make_unique<JobsimProcess>(options);
     openConsole();
-    controls().txtServerPort->setText(QString::number(jobsim->port()));
+    controls().server.txtServerPort->setText(QString::number(jobsim->port()));
     forget();
 }
 
 void JobConsoleFixture::addCamera()
 {
-    controls().cmdAddCam->click();
+    controls().camera.cmdAddCam->click();
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
     forget();
 }

@@ -12,8 +12,8 @@ LoggedRequest::Values pairs(const QJsonArray& array)
     LoggedRequest::Values values;
     for (const QJsonValue& entry : array) {
         const QJsonArray pair = entry.toArray();
-        if (pair.at(1).isString())
-            values.emplace_back(pair.at(0).toString().toStdString(), pair.at(1).toString().toStdString());
+        values.emplace_back(pair.at(0).toString().toStdString(),
+                            pair.at(1).isString() ? pair.at(1).toString().toStdString() : NestedMessage);
     }
     return values;
 }
@@ -42,20 +42,17 @@ std::vector<LoggedRequest> readJobsimLog(const std::string& path)
         request.msgtype = object["msgtype"].toString().toStdString();
         request.job = object["job"].toString().toStdString();
         request.command = object["command"].toString().toStdString();
+        request.attributes = pairs(object["attributes"].toArray());
         const QJsonArray values = object["values"].toArray();
         request.values = pairs(values);
-        for (const QJsonValue& entry : values)
-            if (entry.toArray().at(1).isObject())
-                request.inner = pairs(entry.toArray().at(1).toObject()["values"].toArray());
+        for (const QJsonValue& entry : values) {
+            if (!entry.toArray().at(1).isObject())
+                continue;
+            const QJsonObject nested = entry.toArray().at(1).toObject();
+            request.innerAttributes = pairs(nested["attributes"].toArray());
+            request.inner = pairs(nested["values"].toArray());
+        }
         requests.push_back(std::move(request));
     }
     return requests;
-}
-
-std::vector<std::string> loggedCommands(const std::string& path)
-{
-    std::vector<std::string> commands;
-    for (const LoggedRequest& request : readJobsimLog(path))
-        commands.push_back(request.command);
-    return commands;
 }

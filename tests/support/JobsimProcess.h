@@ -16,9 +16,6 @@ public:
     // Ends jobsim at once, as a crash would (SIGKILL), and waits for it.
     void kill();
 
-    // A loopback port nothing listens on (bound and released again).
-    static int unusedPort();
-
 private:
     pid_t pid_ = -1;
     int port_ = 0;

@@ -2,6 +2,10 @@
 #include <string>
 #include <thread>
 
+// An HTTP/1.1 answer with the status line's code and reason ("200 OK"), the
+// body and its Content-Length; the connection closes after it.
+std::string httpAnswer(const std::string& status, const std::string& body);
+
 // A loopback TCP server that answers one connection with fixed bytes,
 // whatever was asked: for answers no real job server gives.
 class RawServer {

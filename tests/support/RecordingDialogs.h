@@ -1,5 +1,5 @@
 #pragma once
-#include "form/Dialogs.h"
+#include "Dialogs.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "RecordingPlayer.h"
 
-#include "form/Failure.h"
+#include "Failure.h"
 
 Variant RecordingPlayer::invoke(DispId id, InvokeKind kind, VariantList& args)
 {

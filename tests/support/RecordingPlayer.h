@@ -1,5 +1,5 @@
 #pragma once
-#include "player/PlayerControl.h"
+#include "PlayerControl.h"
 
 #include <map>
 #include <string>

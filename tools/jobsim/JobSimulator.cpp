@@ -2,8 +2,8 @@
 
 #include "ReplyWriter.h"
 
-#include "form/Failure.h"
-#include "messaging/MessageDocument.h"
+#include "Failure.h"
+#include "MessageDocument.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,15 +1,15 @@
 #pragma once
-#include <memory>
+#include "Sqlite.h"
+
 #include <string>
 #include <utility>
 #include <vector>
-
-struct sqlite3;
 
 // The saved preset names per node key, in a SQLite file or in memory.
 // A SQLite failure throws Failure with SQLite's own description.
 class PresetStore {
 public:
+    // An empty file name keeps the presets in memory.
     explicit PresetStore(const std::string& file);
 
     // (PresetNo, PresetName) of one node, by number.
@@ -17,8 +17,5 @@ public:
     void save(const std::string& nodeKey, int presetNo, const std::string& presetName);
 
 private:
-    struct Close {
-        void operator()(sqlite3* db) const;
-    };
-    std::unique_ptr<sqlite3, Close> db_;
+    SqliteDatabase db_;
 };

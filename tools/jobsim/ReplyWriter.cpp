@@ -1,13 +1,6 @@
 #include "ReplyWriter.h"
 
-namespace {
-
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-};
-
-} // namespace
+#include "XmlText.h"
 
 ReplyWriter::ReplyWriter() : root_(doc_.append_child("KovMSG")) {}
 
@@ -47,8 +40,5 @@ void ReplyWriter::messageType(const std::string& type, const std::string& number
 
 std::string ReplyWriter::text() const
 {
-    StringWriter writer;
-    writer.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    root_.print(writer, "", pugi::format_raw | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
-    return std::move(writer.text);
+    return printXml(root_, XmlDeclaration);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "messaging/MessageDocument.h"
+#include "MessageDocument.h"
 
 #include <fstream>
 #include <mutex>

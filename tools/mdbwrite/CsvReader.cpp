@@ -1,6 +1,6 @@
 #include "CsvReader.h"
 
-#include "form/Failure.h"
+#include "WriteError.h"
 
 CsvReader::CsvReader(std::istream& in)
     : in_(in)
@@ -37,7 +37,7 @@ bool CsvReader::next(Record& record)
             for (;;) {
                 c = get();
                 if (c == std::char_traits<char>::eof())
-                    throw Failure("line " + std::to_string(record.line) + ": a quoted field is not closed");
+                    throw WriteError("line " + std::to_string(record.line) + ": a quoted field is not closed");
                 if (c == '"') {
                     if (in_.peek() != '"')
                         break;
@@ -47,7 +47,7 @@ bool CsvReader::next(Record& record)
             }
             c = get();
             if (c != ',' && c != '\n' && c != '\r' && c != std::char_traits<char>::eof())
-                throw Failure("line " + std::to_string(line_) + ": text after a closing quote");
+                throw WriteError("line " + std::to_string(line_) + ": text after a closing quote");
         }
         if (c == ',') {
             record.fields.emplace_back();

@@ -21,7 +21,7 @@ public:
 
     explicit CsvReader(std::istream& in);
 
-    // False at the end of the input. Throws Failure on a malformed quote.
+    // False at the end of the input. Throws WriteError on a malformed quote.
     bool next(Record& record);
 
 private:

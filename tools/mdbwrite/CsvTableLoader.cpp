@@ -1,8 +1,9 @@
 #include "CsvTableLoader.h"
 
+#include "AsciiCase.h"
 #include "CsvReader.h"
 #include "ValueEncoder.h"
-#include "form/Failure.h"
+#include "WriteError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,13 +23,6 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
-std::string folded(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 const char* const TypeList = "Text(n), Long, Integer, Double, Boolean, DateTime";
 
 int parseTextLength(const std::string& type)
@@ -38,7 +32,7 @@ int parseTextLength(const std::string& type)
     int length = 0;
     const auto [end, error] = std::from_chars(inside.data(), inside.data() + inside.size(), length);
     if (inside.empty() || error != std::errc() || end != inside.data() + inside.size())
-        throw Failure("'" + type + "' needs a whole number of characters, as in Text(50)");
+        throw WriteError("'" + type + "' needs a whole number of characters, as in Text(50)");
     return length;
 }
 
@@ -48,10 +42,10 @@ jet::Column parseColumnHeader(const std::string& header)
 {
     const std::size_t colon = header.rfind(':');
     if (colon == std::string::npos)
-        throw Failure("'" + header + "' names no type; write Name:Type with a type of " + TypeList);
+        throw WriteError("'" + header + "' names no type; write Name:Type with a type of " + TypeList);
     jet::Column column;
     column.name = trimmed(std::string_view(header).substr(0, colon));
-    const std::string type = folded(trimmed(std::string_view(header).substr(colon + 1)));
+    const std::string type = ascii::lowered(trimmed(std::string_view(header).substr(colon + 1)));
     if (type == "long")
         column.type = jet::ColumnType::Long;
     else if (type == "integer")
@@ -66,7 +60,7 @@ jet::Column parseColumnHeader(const std::string& header)
         column.type = jet::ColumnType::Text;
         column.textLength = parseTextLength(type);
     } else
-        throw Failure("unknown type '" + trimmed(std::string_view(header).substr(colon + 1)) + "' (types: "
+        throw WriteError("unknown type '" + trimmed(std::string_view(header).substr(colon + 1)) + "' (types: "
                       + TypeList + ")");
     jet::checkColumn(column);
     return column;
@@ -76,7 +70,7 @@ jet::Table loadCsvTable(const std::string& tableName, const std::filesystem::pat
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw Failure("cannot open '" + file.string() + "': " + std::strerror(errno));
+        throw WriteError("cannot open '" + file.string() + "': " + std::strerror(errno));
     const std::string where = file.string();
     CsvReader reader(in);
     CsvReader::Record record;
@@ -84,25 +78,25 @@ jet::Table loadCsvTable(const std::string& tableName, const std::filesystem::pat
     table.name = tableName;
     try {
         if (!reader.next(record))
-            throw Failure("the file is empty; its first line must name the columns (Name:Type,...)");
+            throw WriteError("the file is empty; its first line must name the columns (Name:Type,...)");
         std::vector<std::string> seen;
         for (std::size_t i = 0; i < record.fields.size(); ++i) {
             try {
                 table.columns.push_back(parseColumnHeader(record.fields[i].text));
-            } catch (const Failure& failure) {
-                throw Failure("line " + std::to_string(record.line) + ", column " + std::to_string(i + 1) + ": "
+            } catch (const std::runtime_error& failure) {
+                throw WriteError("line " + std::to_string(record.line) + ", column " + std::to_string(i + 1) + ": "
                               + failure.what());
             }
-            const std::string key = folded(table.columns.back().name);
+            const std::string key = ascii::lowered(table.columns.back().name);
             if (std::find(seen.begin(), seen.end(), key) != seen.end())
-                throw Failure("line " + std::to_string(record.line) + ", column " + std::to_string(i + 1)
+                throw WriteError("line " + std::to_string(record.line) + ", column " + std::to_string(i + 1)
                               + ": duplicate column '" + table.columns.back().name + "'");
             seen.push_back(key);
         }
         while (reader.next(record)) {
             const std::string line = "line " + std::to_string(record.line);
             if (record.fields.size() != table.columns.size())
-                throw Failure(line + ": " + std::to_string(record.fields.size()) + " fields, but the header has "
+                throw WriteError(line + ": " + std::to_string(record.fields.size()) + " fields, but the header has "
                               + std::to_string(table.columns.size()));
             jet::Row row;
             row.reserve(record.fields.size());
@@ -113,16 +107,16 @@ jet::Table loadCsvTable(const std::string& tableName, const std::filesystem::pat
                     value = field.text;
                 try {
                     jet::encodeValue(table.columns[i], value);
-                } catch (const Failure& failure) {
-                    throw Failure(line + ", column " + std::to_string(i + 1) + " (" + table.columns[i].name
+                } catch (const std::runtime_error& failure) {
+                    throw WriteError(line + ", column " + std::to_string(i + 1) + " (" + table.columns[i].name
                                   + "): " + failure.what());
                 }
                 row.push_back(std::move(value));
             }
             table.rows.push_back(std::move(row));
         }
-    } catch (const Failure& failure) {
-        throw Failure(where + ", " + failure.what());
+    } catch (const std::runtime_error& failure) {
+        throw WriteError(where + ", " + failure.what());
     }
     return table;
 }

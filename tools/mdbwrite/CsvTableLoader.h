@@ -8,8 +8,8 @@
 // type as Name:Type (Text(n), Long, Integer, Double, Boolean, DateTime). An
 // empty field is NULL; "" (quoted) is an empty text. Every value is checked
 // against its column here, so a fault names the file, line and column.
-// Throws Failure.
+// Throws WriteError.
 jet::Table loadCsvTable(const std::string& tableName, const std::filesystem::path& file);
 
-// "Text(50)" and the like, any case; throws Failure for an unknown type.
+// "Text(50)" and the like, any case; throws WriteError for an unknown type.
 jet::Column parseColumnHeader(const std::string& header);

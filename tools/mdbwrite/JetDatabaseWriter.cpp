@@ -1,5 +1,6 @@
 #include "JetDatabaseWriter.h"
 
+#include "AsciiCase.h"
 #include "DataPageWriter.h"
 #include "HeaderPage.h"
 #include "PageStore.h"
@@ -7,7 +8,7 @@
 #include "TableLayout.h"
 #include "UsageMap.h"
 #include "ValueEncoder.h"
-#include "form/Failure.h"
+#include "WriteError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,20 +26,12 @@ constexpr char CatalogName[] = "MSysObjects";
 constexpr int TableObject = 1;
 constexpr std::int32_t SystemObjectFlags = static_cast<std::int32_t>(0x80000002u);
 
-std::string folded(std::string_view name)
-{
-    std::string out(name);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 // Names in Access compare without regard to case.
 void checkUnique(std::vector<std::string>& seen, const std::string& name, const std::string& what)
 {
-    const std::string key = folded(name);
+    const std::string key = ascii::lowered(name);
     if (std::find(seen.begin(), seen.end(), key) != seen.end())
-        throw Failure("duplicate " + what + " '" + name + "'");
+        throw WriteError("duplicate " + what + " '" + name + "'");
     seen.push_back(key);
 }
 
@@ -66,15 +59,15 @@ public:
     {
         const Row& values = table_.rows[row];
         if (values.size() != table_.columns.size())
-            throw Failure(place(row) + ": " + std::to_string(values.size()) + " values for "
+            throw WriteError(place(row) + ": " + std::to_string(values.size()) + " values for "
                           + std::to_string(table_.columns.size()) + " columns");
         std::vector<StoredValue> stored;
         stored.reserve(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
             try {
                 stored.push_back(encodeValue(table_.columns[i], values[i]));
-            } catch (const Failure& failure) {
-                throw Failure(place(row) + ", column '" + table_.columns[i].name + "': " + failure.what());
+            } catch (const std::runtime_error& failure) {
+                throw WriteError(place(row) + ", column '" + table_.columns[i].name + "': " + failure.what());
             }
         }
         return stored;
@@ -145,8 +138,8 @@ void writeTable(PageStore& store, DataPageWriter& mapRows, const TableLayout& la
         std::vector<std::uint8_t> bytes;
         try {
             bytes = layout.encodeRow(values);
-        } catch (const Failure& failure) {
-            throw Failure(rows.place(row) + ": " + failure.what());
+        } catch (const std::runtime_error& failure) {
+            throw WriteError(rows.place(row) + ": " + failure.what());
         }
         data.add(bytes);
     }
@@ -167,15 +160,15 @@ TableLayout checkedLayout(const Table& table, std::vector<std::string>& tableNam
     checkName(table.name);
     checkUnique(tableNames, table.name, "table");
     if (table.columns.empty())
-        throw Failure("table '" + table.name + "' has no columns");
+        throw WriteError("table '" + table.name + "' has no columns");
     std::vector<std::string> columnNames;
     std::vector<ColumnSpec> specs;
     for (const Column& column : table.columns) {
         try {
             checkColumn(column);
             checkUnique(columnNames, column.name, "column");
-        } catch (const Failure& failure) {
-            throw Failure("table '" + table.name + "': " + failure.what());
+        } catch (const std::runtime_error& failure) {
+            throw WriteError("table '" + table.name + "': " + failure.what());
         }
         specs.push_back(specOf(column));
     }
@@ -197,7 +190,7 @@ void saveAtomically(const std::filesystem::path& path, const PageStore& store)
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return Failure("cannot " + what + " '" + path.string() + "': " + reason);
+        return WriteError("cannot " + what + " '" + path.string() + "': " + reason);
     };
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -222,7 +215,7 @@ void saveAtomically(const std::filesystem::path& path, const PageStore& store)
 void writeJetDatabase(const std::filesystem::path& path, const std::vector<Table>& tables,
                       const std::optional<std::string>& password)
 {
-    std::vector<std::string> tableNames{folded(CatalogName)};
+    std::vector<std::string> tableNames{ascii::lowered(CatalogName)};
     std::vector<TableLayout> layouts;
     for (const Table& table : tables)
         layouts.push_back(checkedLayout(table, tableNames));

@@ -1,7 +1,7 @@
 #include "TableLayout.h"
 
 #include "LittleEndian.h"
-#include "form/Failure.h"
+#include "WriteError.h"
 
 #include <algorithm>
 
@@ -81,7 +81,7 @@ std::vector<std::uint8_t> TableLayout::encodeRow(const std::vector<StoredValue>&
     }
     row.insert(row.end(), nullMask.begin(), nullMask.end());
     if (row.size() > MaxRowSize)
-        throw Failure("the row takes " + std::to_string(row.size()) + " bytes, more than the "
+        throw WriteError("the row takes " + std::to_string(row.size()) + " bytes, more than the "
                       + std::to_string(MaxRowSize) + " a row may take");
     return row;
 }

@@ -41,7 +41,7 @@ public:
     const std::vector<ColumnSpec>& columns() const { return columns_; }
     std::uint16_t variableCount() const { return variableCount_; }
 
-    // Throws Failure when the row does not fit a data page.
+    // Throws WriteError when the row does not fit a data page.
     std::vector<std::uint8_t> encodeRow(const std::vector<StoredValue>& values) const;
 
 private:

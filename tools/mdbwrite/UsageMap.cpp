@@ -1,7 +1,7 @@
 #include "UsageMap.h"
 
 #include "LittleEndian.h"
-#include "form/Failure.h"
+#include "WriteError.h"
 
 #include <algorithm>
 
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> usageMapRow(PageStore& store, const std::vector<std::u
     for (std::uint32_t page : pages) {
         const std::size_t slot = page / PagesPerMapPage;
         if (slot >= ReferenceSlots)
-            throw Failure("the database grows past the largest size a usage map can describe");
+            throw WriteError("the database grows past the largest size a usage map can describe");
         std::uint8_t* reference = &row[1 + 4 * slot];
         std::uint32_t mapPage = static_cast<std::uint32_t>(reference[0] | reference[1] << 8 | reference[2] << 16
                                                            | static_cast<std::uint32_t>(reference[3]) << 24);

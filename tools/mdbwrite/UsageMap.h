@@ -12,7 +12,7 @@ namespace jet {
 // Larger spans get a reference map:
 //   1 | up to 15 page numbers (4 each) of map pages (type 5), each a bitmap of
 //   32736 pages from (its slot * 32736); the map pages are allocated here.
-// Throws Failure when the pages lie beyond what a reference map reaches.
+// Throws WriteError when the pages lie beyond what a reference map reaches.
 std::vector<std::uint8_t> usageMapRow(PageStore& store, const std::vector<std::uint32_t>& pages);
 
 } // namespace jet

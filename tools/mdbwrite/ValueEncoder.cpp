@@ -1,8 +1,9 @@
 #include "ValueEncoder.h"
 
+#include "AsciiCase.h"
 #include "LittleEndian.h"
 #include "Utf16.h"
-#include "form/Failure.h"
+#include "WriteError.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,14 +23,6 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 template <typename Int>
 Int parseWhole(std::string_view text, const char* typeName)
 {
@@ -37,10 +30,10 @@ Int parseWhole(std::string_view text, const char* typeName)
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error == std::errc::invalid_argument || end != text.data() + text.size())
-        throw Failure("'" + std::string(text) + "' is not a whole number");
+        throw WriteError("'" + std::string(text) + "' is not a whole number");
     if (error == std::errc::result_out_of_range || value < std::numeric_limits<Int>::min()
         || value > std::numeric_limits<Int>::max())
-        throw Failure("'" + std::string(text) + "' is outside the range of " + typeName + " ("
+        throw WriteError("'" + std::string(text) + "' is outside the range of " + typeName + " ("
                       + std::to_string(std::numeric_limits<Int>::min()) + " to "
                       + std::to_string(std::numeric_limits<Int>::max()) + ")");
     return static_cast<Int>(value);
@@ -54,20 +47,20 @@ double parseDouble(std::string_view text)
                                               std::chars_format::general);
     if (text.empty() || error == std::errc::invalid_argument || end != text.data() + text.size()
         || !std::isfinite(value))
-        throw Failure("'" + std::string(text) + "' is not a number");
+        throw WriteError("'" + std::string(text) + "' is not a number");
     if (error == std::errc::result_out_of_range)
-        throw Failure("'" + std::string(text) + "' is outside the range of Double");
+        throw WriteError("'" + std::string(text) + "' is outside the range of Double");
     return value;
 }
 
 bool parseBoolean(std::string_view text)
 {
-    const std::string word = lower(trimBlanks(text));
+    const std::string word = ascii::lowered(trimBlanks(text));
     if (word == "true" || word == "yes" || word == "1")
         return true;
     if (word == "false" || word == "no" || word == "0")
         return false;
-    throw Failure("'" + std::string(text) + "' is not a Boolean (true/false, yes/no, 1/0)");
+    throw WriteError("'" + std::string(text) + "' is not a Boolean (true/false, yes/no, 1/0)");
 }
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -109,7 +102,7 @@ double parseDateTime(std::string_view original)
 {
     const std::string_view text = trimBlanks(original);
     const auto fail = [&] {
-        return Failure("'" + std::string(original)
+        return WriteError("'" + std::string(original)
                        + "' is not a date (YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS)");
     };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -129,7 +122,7 @@ double parseDateTime(std::string_view original)
     }
     if (year < 100 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)
         || hour > 23 || minute > 59 || second > 59)
-        throw Failure("'" + std::string(original) + "' is no date between 100-01-01 and 9999-12-31");
+        throw WriteError("'" + std::string(original) + "' is no date between 100-01-01 and 9999-12-31");
     return toJetDate(year, month, day, hour, minute, second);
 }
 
@@ -172,9 +165,9 @@ double toJetDate(int year, int month, int day, int hour, int minute, int second)
 void checkName(const std::string& name)
 {
     if (name.empty())
-        throw Failure("a name is empty");
+        throw WriteError("a name is empty");
     if (toUtf16(name).size() > MaxNameLength)
-        throw Failure("the name '" + name + "' is longer than " + std::to_string(MaxNameLength)
+        throw WriteError("the name '" + name + "' is longer than " + std::to_string(MaxNameLength)
                       + " characters");
 }
 
@@ -183,7 +176,7 @@ void checkColumn(const Column& column)
     checkName(column.name);
     if (column.type == ColumnType::Text
         && (column.textLength < 1 || column.textLength > MaxTextLength))
-        throw Failure("column '" + column.name + "': Text length must be 1 to "
+        throw WriteError("column '" + column.name + "': Text length must be 1 to "
                       + std::to_string(MaxTextLength) + ", not " + std::to_string(column.textLength));
 }
 
@@ -192,7 +185,7 @@ StoredValue encodeValue(const Column& column, const Value& value)
     StoredValue stored;
     if (!value) {
         if (column.type == ColumnType::Boolean)
-            throw Failure("a Boolean cannot be NULL (give true or false)");
+            throw WriteError("a Boolean cannot be NULL (give true or false)");
         return stored;
     }
     const std::string& text = *value;
@@ -200,11 +193,11 @@ StoredValue encodeValue(const Column& column, const Value& value)
     case ColumnType::Text: {
         const std::u16string utf16 = toUtf16(text);
         if (utf16.size() > static_cast<std::size_t>(column.textLength))
-            throw Failure("text of " + std::to_string(utf16.size()) + " characters is longer than Text("
+            throw WriteError("text of " + std::to_string(utf16.size()) + " characters is longer than Text("
                           + std::to_string(column.textLength) + ")");
         // Readers take FF FE at the start for the compression mark.
         if (!utf16.empty() && utf16.front() == 0xFEFF)
-            throw Failure("text must not start with U+FEFF (byte order mark)");
+            throw WriteError("text must not start with U+FEFF (byte order mark)");
         stored.present = true;
         stored.bytes = encodeText(utf16);
         return stored;
@@ -229,7 +222,7 @@ StoredValue encodeValue(const Column& column, const Value& value)
         stored.present = parseBoolean(text);
         return stored;
     }
-    throw Failure("unknown column type");
+    throw WriteError("unknown column type");
 }
 
 } // namespace jet

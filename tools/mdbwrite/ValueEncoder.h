@@ -5,7 +5,7 @@
 #include <vector>
 
 // Checks a value against its column and turns it into the bytes a Jet 4 row
-// holds. Failures (Failure) describe the value's fault without its place; the
+// holds. Failures (WriteError) describe the value's fault without its place; the
 // caller adds the table, row and column.
 namespace jet {
 
@@ -19,9 +19,9 @@ struct StoredValue {
 inline constexpr int MaxTextLength = 255;
 inline constexpr int MaxNameLength = 64;
 
-// Throws Failure when the name is empty or longer than Access allows.
+// Throws WriteError when the name is empty or longer than Access allows.
 void checkName(const std::string& name);
-// Throws Failure for a bad name or a Text length outside 1..255.
+// Throws WriteError for a bad name or a Text length outside 1..255.
 void checkColumn(const Column& column);
 StoredValue encodeValue(const Column& column, const Value& value);
 

@@ -1,7 +1,7 @@
 // mdbwrite: writes an Access (Jet 4) database from CSV files, one a table.
 #include "CsvTableLoader.h"
 #include "JetDatabaseWriter.h"
-#include "form/Failure.h"
+#include "WriteError.h"
 
 #include <cstring>
 #include <fstream>
@@ -108,7 +108,7 @@ std::string readPasswordFile(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw Failure("cannot open '" + file + "': " + std::strerror(errno));
+        throw WriteError("cannot open '" + file + "': " + std::strerror(errno));
     std::string password;
     std::getline(in, password);
     if (!password.empty() && password.back() == '\r')
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     } catch (const UsageError& error) {
         std::cerr << "mdbwrite: " << error.what() << "\n(mdbwrite --help shows the usage)\n";
         return 2;
-    } catch (const Failure& failure) {
+    } catch (const std::runtime_error& failure) {
         std::cerr << "mdbwrite: " << failure.what() << '\n';
         return 1;
     }

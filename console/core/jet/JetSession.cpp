@@ -1,0 +1,104 @@
+#include "jet/JetSession.h"
+
+#include "ConnectionProperties.h"
+#include "DataAccess.h"
+#include "DatabaseSession.h"
+#include "FieldText.h"
+#include "jet/IsolatedCall.h"
+#include "jet/JetHeader.h"
+#include "jet/JetTableCopy.h"
+#include "Sqlite.h"
+#include "jet/TableStreamLoader.h"
+#include "jet/TableStreamWriter.h"
+#include "Failure.h"
+
+#include <algorithm>
+
+namespace {
+class JetSession : public DatabaseSession, public std::enable_shared_from_this<JetSession> {
+public:
+    std::unique_ptr<ResultRows> query(const std::string& sql) override;
+    SqliteDatabase db;
+};
+
+// The rows of one SQLite statement; keeps the session alive while it reads.
+class SqliteRows : public ResultRows {
+public:
+    SqliteRows(std::shared_ptr<JetSession> session, const std::string& sql)
+        : session_(std::move(session)), statement_(session_->db, sql)
+    {
+        sqlite3_stmt* s = statement_.get();
+        const int count = sqlite3_column_count(s);
+        for (int i = 0; i < count; ++i) {
+            const char* table = sqlite3_column_table_name(s, i);
+            columns_.push_back({sqlite3_column_name(s, i), table ? table : ""});
+        }
+    }
+
+    const std::vector<ResultColumn>& columns() const override { return columns_; }
+    bool next() override { return statement_.step(); }
+
+    std::optional<std::string> value(std::size_t column) const override
+    {
+        sqlite3_stmt* s = statement_.get();
+        const int i = static_cast<int>(column);
+        switch (sqlite3_column_type(s, i)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            return integerText(sqlite3_column_int64(s, i));
+        case SQLITE_FLOAT:
+            return realText(sqlite3_column_double(s, i));
+        default: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, i));
+            return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+        }
+        }
+    }
+
+    std::shared_ptr<JetSession> session_;
+    SqliteStatement statement_;
+    std::vector<ResultColumn> columns_;
+};
+
+std::unique_ptr<ResultRows> JetSession::query(const std::string& sql)
+{
+    return std::make_unique<SqliteRows>(shared_from_this(), sql);
+}
+
+// Bounds for reading a file of the given size: far above what a sound file
+// needs, low enough that a damaged one cannot hang the console or eat its memory.
+std::chrono::milliseconds readingTimeLimit(std::uintmax_t fileSize)
+{
+    return std::chrono::seconds(60 + 2 * (fileSize >> 20));
+}
+
+std::size_t readingMemory(std::uintmax_t fileSize)
+{
+    return (std::size_t{1} << 30) + 64 * fileSize;
+}
+}
+
+std::shared_ptr<DatabaseSession> openJetSession(const ConnectionProperties& properties)
+{
+    std::string path = properties.getOr("Data Source", "");
+    std::replace(path.begin(), path.end(), '\\', '/');
+
+    const JetHeader header = JetHeader::read(path);
+    if (!header.password.empty() && header.password != properties.getOr("Jet OLEDB:Database Password", ""))
+        throw Failure(data_access_text::InvalidPassword);
+
+    auto session = std::make_shared<JetSession>();
+    try {
+        TableStreamLoader loader(session->db);
+        runIsolated([&path](ParentChannel& channel) {
+            TableStreamWriter out(channel);
+            copyJetTables(path, out);
+        }, [&loader](std::string_view message) { loader.receive(message); }, readingTimeLimit(header.fileSize),
+                    readingMemory(header.fileSize));
+        loader.finish();
+    } catch (const Failure& e) {
+        throw Failure("The database '" + path + "' is damaged and cannot be read: " + e.what());
+    }
+    return session;
+}

@@ -1,0 +1,30 @@
+#include "DigitalOutputCommands.h"
+
+#include "DeviceCommandEnvelope.h"
+#include "Failure.h"
+#include "Utf8.h"
+
+std::string digitalOutputNodeKey(const std::string& nodeKey)
+{
+    if (nodeKey.empty())
+        throw Failure(failure_text::InvalidArgument);
+    // Drop the last character, not the last byte of a longer UTF-8 sequence.
+    return nodeKey.substr(0, utf8::characterStart(nodeKey, nodeKey.size() - 1)) + "3";
+}
+
+void DigitalOutputCommands::switchOutput(const std::string& command)
+{
+    if (!envelope_.cameraIsCurrent())
+        return;
+    envelope_.send(
+        [&] {
+            const DeviceContext& device = envelope_.device();
+            DeviceCommand described;
+            described.nodeKey = digitalOutputNodeKey(device.NodeKey);
+            described.command = command;
+            described.serviceID = device.ServiceID;
+            described.deviceNode = "1";
+            return described;
+        },
+        ReplyHandling::Stored);
+}

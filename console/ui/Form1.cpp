@@ -1,0 +1,122 @@
+#include "Form1.h"
+
+#include "AccessFileSearch.h"
+#include "FormLayout.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+constexpr int ClientWidth = 744;  // 11160 twips
+constexpr int ClientHeight = 623; // 9345 twips
+} // namespace
+
+Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, ConsoleSettings settings,
+             std::string programFolder, QWidget* parent)
+    : QWidget(parent),
+      settings_(std::move(settings)),
+      programFolder_(std::move(programFolder)),
+      dialogs_(dialogs),
+      dispatcher_(dialogs_),
+      player_(player),
+      controls_(FormLayout::build(this, playerWidget, settings_.DefaultDevicePassword)),
+      messenger_(player_, dialogs_, controls_.server.txtServerIP, controls_.server.txtServerPort,
+                 settings_.JobTimeoutSeconds),
+      presetList_(messenger_, controls_.presets, controls_.camera.txtDeviceKey),
+      camera_(player_, controls_.server, controls_.camera, controls_.player, controls_.motion.chkTalk, presetList_),
+      envelope_(messenger_, player_, camera_.device()),
+      presetCommands_(envelope_, messenger_, controls_.presets.txtPresetName),
+      presetEditor_(envelope_, messenger_, presetCommands_, controls_.presets),
+      switches_(player_, controls_.camera.cboNTSC, controls_.player.chkDecode, controls_.motion.chkTalk,
+                controls_.motion.cmbSpeed),
+      panTiltZoom_(player_),
+      digitalOutput_(envelope_),
+      videoSettings_(envelope_, messenger_, player_, controls_.picture, controls_.camera.txtDeviceKey, dialogs_),
+      catalogue_(controls_.catalogue, controls_.camera, settings_, programFolder_),
+      localeRefresh_(player_)
+{
+    setObjectName("Form1");
+    setWindowTitle("Zeph");
+    setFixedSize(ClientWidth, ClientHeight);
+    wireHandlers(player);
+}
+
+template <typename Sender, typename Signal>
+void Form1::handle(Sender* sender, Signal signal, std::function<void()> handler)
+{
+    connect(sender, signal, this, [this, handler = std::move(handler)] { dispatcher_.run(handler); });
+}
+
+void Form1::wireHandlers(PlayerControl& player)
+{
+    const FormControls& c = controls_;
+
+    // Player binding
+    handle(c.camera.cmdAddCam, &QPushButton::clicked, [this] { camera_.cmdAddCam_Click(); });
+    handle(c.player.cmdPlay, &QPushButton::clicked, [this] { camera_.cmdPlay_Click(); });
+    player.setMessageSink([this](const std::string& code, const std::string& text) {
+        dispatcher_.run([&] { camera_.PlayerMessage(code, text); });
+    });
+    handle(c.camera.cboNTSC, &QComboBox::currentIndexChanged, [this] { switches_.cboNTSC_Click(); });
+    handle(c.player.chkDecode, &QCheckBox::stateChanged, [this] { switches_.chkDecode_Click(); });
+    handle(c.motion.chkTalk, &QCheckBox::stateChanged, [this] { switches_.chkTalk_Click(); });
+    // Only the tester's choice of a speed reaches the player.
+    handle(c.motion.cmbSpeed, &QComboBox::activated, [this] { switches_.cmbSpeed_Change(); });
+    const std::pair<QToolButton*, void (PanTiltZoom::*)()> pictures[] = {
+        {c.motion.imgUp, &PanTiltZoom::imgUp_Click},         {c.motion.imgDown, &PanTiltZoom::imgDown_Click},
+        {c.motion.imgLeft, &PanTiltZoom::imgLeft_Click},     {c.motion.imgRight, &PanTiltZoom::imgRight_Click},
+        {c.motion.imgHome, &PanTiltZoom::imgHome_Click},     {c.motion.imgStop, &PanTiltZoom::imgStop_Click},
+        {c.motion.imgCruise, &PanTiltZoom::imgCruise_Click}, {c.motion.imgPatrol, &PanTiltZoom::imgPatrol_Click}};
+    for (const auto& [button, click] : pictures)
+        handle(button, &QToolButton::clicked, [this, click = click] { (panTiltZoom_.*click)(); });
+    handle(c.motion.cmdZoomIn, &QPushButton::clicked, [this] { panTiltZoom_.cmdZoomIn_Click(); });
+    handle(c.motion.cmdZoomOut, &QPushButton::clicked, [this] { panTiltZoom_.cmdZoomOut_Click(); });
+
+    // Device commands
+    handle(c.player.cmdDOON, &QPushButton::clicked, [this] { digitalOutput_.cmdDOON_Click(); });
+    handle(c.player.cmdDOOFF, &QPushButton::clicked, [this] { digitalOutput_.cmdDOOFF_Click(); });
+    for (int index = 0; index < 4; ++index)
+        handle(c.picture.HScroll1[index], &QScrollBar::valueChanged, [this, index] { videoSettings_.HScroll1_Change(index); });
+    handle(c.picture.HScroll2, &QScrollBar::valueChanged, [this] { videoSettings_.HScroll2_Change(); });
+    handle(c.picture.cmbRotation, &QComboBox::currentIndexChanged, [this] { videoSettings_.cmbRotation_Click(); });
+    handle(c.picture.cmdQueryQuality, &QPushButton::clicked, [this] { videoSettings_.cmdQueryQuality_Click(); });
+
+    // Presets
+    handle(c.presets.cmbPresetNo, &QComboBox::currentIndexChanged, [this] { presetEditor_.cmbPresetNo_Click(); });
+    handle(c.presets.cmdSave, &QPushButton::clicked, [this] { presetEditor_.cmdSave_Click(); });
+    handle(c.presets.cmdRemove, &QPushButton::clicked, [this] { presetEditor_.cmdRemove_Click(); });
+
+    // Catalogue
+    handle(c.catalogue.cmdLoadDevice, &QPushButton::clicked, [this] { catalogue_.cmdLoadDevice_Click(); });
+    handle(c.catalogue.cboDevice, &QComboBox::currentIndexChanged, [this] { catalogue_.cboDevice_Click(); });
+    handle(c.player.cmfRefreshLocaleInfo, &QPushButton::clicked, [this] { localeRefresh_.cmfRefreshLocaleInfo_Click(); });
+}
+
+void Form1::Form_Load()
+{
+    const FormControls& c = controls_;
+    c.server.ConnectType->setCurrentIndex(1);
+    c.camera.cboDomeType->setCurrentIndex(0);
+    c.camera.cboNTSC->setCurrentIndex(0);
+    c.picture.cmbRotation->setCurrentIndex(0);
+    c.motion.cmbSpeed->setCurrentIndex(5);
+    videoSettings_.loadQualityNames();
+    c.catalogue.txtDBName->setText(QString::fromStdString(firstAccessFileName(programFolder_)));
+}
+
+void Form1::Form_Unload()
+{
+    catalogue_.release();
+    messenger_.release();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}

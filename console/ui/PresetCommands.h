@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+class DeviceCommandEnvelope;
+class JobMessenger;
+class QLineEdit;
+
+// The preset and patrol commands sent to the current device. None tests for
+// a current camera: their callers do. Owns the device's own preset names as
+// last read from it.
+class PresetCommands {
+public:
+    PresetCommands(DeviceCommandEnvelope& envelope, JobMessenger& messenger, const QLineEdit* txtPresetName)
+        : envelope_(envelope), messenger_(messenger), txtPresetName_(txtPresetName)
+    {
+    }
+
+    // "GoPreset", "SetPreset" or "RemovePreset" with the position number; the
+    // reply is kept and shown, a refusal does not stop the caller.
+    void SendPresetCommand(const std::string& command, std::int16_t presetNo);
+    // Reads the device's own preset names into devicePresetNames.
+    void GetDevicePresets();
+    // Tells the device to patrol every position that has a name.
+    void SendPatrolList();
+
+    // The patrol list text: "sselloc=" and the position for each named
+    // position, ascending, nothing between.
+    static std::string patrolList(const std::array<std::string, 20>& names);
+
+    // The device's 20 preset names, positions counted from 0.
+    const std::array<std::string, 20>& devicePresetNames() const { return devicePresetNames_; }
+
+private:
+    DeviceCommandEnvelope& envelope_;
+    JobMessenger& messenger_;
+    const QLineEdit* txtPresetName_;
+    std::array<std::string, 20> devicePresetNames_;
+};

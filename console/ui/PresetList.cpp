@@ -1,0 +1,53 @@
+#include "PresetList.h"
+
+#include "JobMessenger.h"
+#include "NumericConversion.h"
+#include "PresetEntry.h"
+#include "QuietList.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+int PresetList::listSize() const
+{
+    // Devices of these two keys have eight preset positions, all others twenty.
+    const double deviceKey = parseNumber(txtDeviceKey_->text().toStdString());
+    return deviceKey == 12 || deviceKey == 13 ? 8 : 20;
+}
+
+bool PresetList::GetPreset(const std::string& strNodeKey)
+{
+    QComboBox* list = presets_.cmbPresetNo;
+    QStringList entries;
+    for (int position = 1, size = listSize(); position <= size; ++position)
+        entries << preset_entry::text(position);
+    quiet_list::replaceEntries(list, entries);
+    list->setCurrentIndex(0);
+
+    messenger_.compose().SetValue("NodeKey", strNodeKey, 0);
+    const std::string& reply = messenger_.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey");
+    if (messenger_.ShowMessage(reply, true, "", ""))
+        return false;
+
+    writeSavedNames();
+    if (list->itemText(0).contains('('))
+        presets_.txtPresetName->setText(preset_entry::name(list->itemText(0)));
+    return true;
+}
+
+void PresetList::writeSavedNames()
+{
+    MessageDocument& doc = messenger_.commandDocument();
+    doc.LoadXml(messenger_.lastReply());
+    MessageDocument table = doc.SelectDocument("/KovMSG/TblPresetConfig");
+    const std::int16_t rows = toInt16(static_cast<double>(table.GetRecordCount("TblPresetConfig")));
+    QComboBox* list = presets_.cmbPresetNo;
+    for (std::int16_t row = 0; row < rows; ++row) {
+        const int position = table.GetIntValue("PresetNo");
+        // A position the list does not have changes nothing.
+        if (position >= 1 && position <= list->count())
+            list->setItemText(position - 1,
+                              preset_entry::text(position, QString::fromStdString(table.GetValue("PresetName"))));
+        table.MoveNext();
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+// A TCP socket bound to 127.0.0.1 at a port the system picks; returns the
+// socket and sets `port`. Throws std::runtime_error when that fails.
+int bindLoopback(std::uint16_t& port);
+
+// A port on 127.0.0.1 that is taken but not listening: connections are
+// refused, and no other process can take the port while this lives.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
