@@ -2,10 +2,10 @@
 // connection, run the catalogue query, read the eleven fields of every row),
 // against mdbtools' own mdb-export dumping the same three tables of the same
 // file.
-#include "JetDatabaseWriter.h"
-#include "RatioReport.h"
 #include "CatalogueQuery.h"
 #include "DataAccess.h"
+#include "JetDatabaseWriter.h"
+#include "RatioReport.h"
 
 #include <benchmark/benchmark.h>
 

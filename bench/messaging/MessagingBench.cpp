@@ -1,6 +1,6 @@
 #include "JobsimProcess.h"
-#include "RecordingDialogs.h"
 #include "RatioReport.h"
+#include "RecordingDialogs.h"
 #include "RecordingPlayer.h"
 
 #include "JobMessenger.h"

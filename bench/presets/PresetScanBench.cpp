@@ -1,7 +1,7 @@
 // Scanning the preset block of a large configuration reply: a reply ten times
 // longer may take at most eleven times as long.
-#include "RatioReport.h"
 #include "PresetBlockScanner.h"
+#include "RatioReport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "ConnectionString.h"
 
-#include "DoubleQuoted.h"
 #include "ConsoleSettings.h"
+#include "DoubleQuoted.h"
 
 namespace {
 // A setting's value as a connection string value: quoted (inner quotes

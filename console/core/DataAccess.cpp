@@ -4,9 +4,9 @@
 #include "ColumnLookup.h"
 #include "ConnectionProperties.h"
 #include "DatabaseSession.h"
+#include "Failure.h"
 #include "jet/JetSession.h"
 #include "odbc/OdbcSession.h"
-#include "Failure.h"
 
 
 Connection::Connection(std::string odbcDriver) : odbcDriver_(std::move(odbcDriver)) {}

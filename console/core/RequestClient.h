@@ -7,7 +7,7 @@
 // cause (refused, timed out, HTTP status, broken answer).
 class RequestClient {
 public:
-    explicit RequestClient(int timeoutSeconds = 30);
+    explicit RequestClient(int timeoutSeconds);
     std::string SendRequest(const std::string& host, std::int32_t port, const std::string& request);
 
 private:

@@ -1,8 +1,8 @@
 #include "SimulatedPlayer.h"
 
+#include "Failure.h"
 #include "PlayerCallTable.h"
 #include "PlayerScreen.h"
-#include "Failure.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "DeviceCatalogue.h"
 
+#include "BusyPointer.h"
 #include "CatalogueQuery.h"
 #include "ConnectionString.h"
 #include "DataAccess.h"
-#include "BusyPointer.h"
 #include "Failure.h"
 #include "NumericConversion.h"
 #include "QuietList.h"

@@ -81,7 +81,8 @@ void Form1::wireHandlers(PlayerControl& player)
     handle(c.player.cmdDOON, &QPushButton::clicked, [this] { digitalOutput_.cmdDOON_Click(); });
     handle(c.player.cmdDOOFF, &QPushButton::clicked, [this] { digitalOutput_.cmdDOOFF_Click(); });
     for (int index = 0; index < 4; ++index)
-        handle(c.picture.HScroll1[index], &QScrollBar::valueChanged, [this, index] { videoSettings_.HScroll1_Change(index); });
+        handle(c.picture.HScroll1[index], &QScrollBar::valueChanged,
+               [this, index] { videoSettings_.HScroll1_Change(index); });
     handle(c.picture.HScroll2, &QScrollBar::valueChanged, [this] { videoSettings_.HScroll2_Change(); });
     handle(c.picture.cmbRotation, &QComboBox::currentIndexChanged, [this] { videoSettings_.cmbRotation_Click(); });
     handle(c.picture.cmdQueryQuality, &QPushButton::clicked, [this] { videoSettings_.cmdQueryQuality_Click(); });
@@ -94,7 +95,8 @@ void Form1::wireHandlers(PlayerControl& player)
     // Catalogue
     handle(c.catalogue.cmdLoadDevice, &QPushButton::clicked, [this] { catalogue_.cmdLoadDevice_Click(); });
     handle(c.catalogue.cboDevice, &QComboBox::currentIndexChanged, [this] { catalogue_.cboDevice_Click(); });
-    handle(c.player.cmfRefreshLocaleInfo, &QPushButton::clicked, [this] { localeRefresh_.cmfRefreshLocaleInfo_Click(); });
+    handle(c.player.cmfRefreshLocaleInfo, &QPushButton::clicked,
+           [this] { localeRefresh_.cmfRefreshLocaleInfo_Click(); });
 }
 
 void Form1::Form_Load()

@@ -250,12 +250,17 @@ FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::
 
     // Focus order: after the player, the camera add's fields in the order it reads them.
     QWidget* const focusOrder[] = {
-        c.player.Framewell1, c.server.ConnectType, c.camera.txtDeviceLib, c.camera.txtDeviceKey, c.camera.cboDomeType, c.camera.cboNTSC, c.server.txtServerIP,
-        c.server.txtServerPort, c.camera.txtIP, c.camera.txtPort, c.camera.txtDeviceID, c.camera.txtNodeKey, c.camera.txtAccount, c.camera.txtPwd, c.server.txtDispServerIP,
-        c.server.txtDispServerPort, c.player.chkAudio, c.camera.cmdAddCam, c.player.cmdPlay, c.motion.cmdZoomIn, c.motion.cmdZoomOut, c.catalogue.cboDevice, c.catalogue.OptDB[1],
-        c.catalogue.OptDB[0], c.catalogue.cmdLoadDevice, c.motion.cmbSpeed, c.catalogue.txtDBName, c.picture.HScroll1[0], c.picture.HScroll1[1], c.picture.HScroll1[2],
-        c.picture.HScroll1[3], c.picture.HScroll2, c.presets.cmdSave, c.presets.txtPresetName, c.presets.cmbPresetNo, c.picture.cmbRotation, c.player.cmdDOON, c.player.cmdDOOFF,
-        c.presets.cmdRemove, c.picture.cmdQueryQuality, c.player.chkDecode, c.motion.chkTalk, c.player.cmfRefreshLocaleInfo};
+        c.player.Framewell1,      c.server.ConnectType,        c.camera.txtDeviceLib,   c.camera.txtDeviceKey,
+        c.camera.cboDomeType,     c.camera.cboNTSC,            c.server.txtServerIP,    c.server.txtServerPort,
+        c.camera.txtIP,           c.camera.txtPort,            c.camera.txtDeviceID,    c.camera.txtNodeKey,
+        c.camera.txtAccount,      c.camera.txtPwd,             c.server.txtDispServerIP, c.server.txtDispServerPort,
+        c.player.chkAudio,        c.camera.cmdAddCam,          c.player.cmdPlay,        c.motion.cmdZoomIn,
+        c.motion.cmdZoomOut,      c.catalogue.cboDevice,       c.catalogue.OptDB[1],    c.catalogue.OptDB[0],
+        c.catalogue.cmdLoadDevice, c.motion.cmbSpeed,          c.catalogue.txtDBName,   c.picture.HScroll1[0],
+        c.picture.HScroll1[1],    c.picture.HScroll1[2],       c.picture.HScroll1[3],   c.picture.HScroll2,
+        c.presets.cmdSave,        c.presets.txtPresetName,     c.presets.cmbPresetNo,   c.picture.cmbRotation,
+        c.player.cmdDOON,         c.player.cmdDOOFF,           c.presets.cmdRemove,     c.picture.cmdQueryQuality,
+        c.player.chkDecode,       c.motion.chkTalk,            c.player.cmfRefreshLocaleInfo};
     for (std::size_t i = 1; i < std::size(focusOrder); ++i)
         QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
     return c;

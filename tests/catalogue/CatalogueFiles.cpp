@@ -1,7 +1,7 @@
 #include "CatalogueFiles.h"
 
-#include "JetDatabaseWriter.h"
 #include "DataAccess.h"
+#include "JetDatabaseWriter.h"
 
 #include <sqlite3.h>
 #include <stdexcept>
@@ -121,6 +121,14 @@ std::string accessConnectionString(const std::filesystem::path& file, const std:
 {
     return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string()
            + ";Persist Security Info=False;User ID=admin;Jet OLEDB:Database Password=" + password + ";";
+}
+
+std::string sqlServerConnectionString(const std::string& catalog, const std::string& dataSource,
+                                      const std::string& timeout)
+{
+    return "Provider=SQLOLEDB.1;User ID=gvoseiqv;Password=plinthcod;Initial Catalog=" + catalog + ";Data Source="
+           + dataSource + ";Connection Timeout=" + timeout
+           + ";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;";
 }
 
 ScratchDir::ScratchDir()

@@ -30,6 +30,10 @@ void writeSqliteCatalogue(const std::filesystem::path& file, const std::vector<D
 std::vector<Device> readDevices(Recordset& rows);
 
 std::string accessConnectionString(const std::filesystem::path& file, const std::string& password = "plinthcod");
+// The console's SQL Server string for a catalogue; the SQLite ODBC driver
+// takes an SQLite file's path as the catalogue.
+std::string sqlServerConnectionString(const std::string& catalog, const std::string& dataSource = "(local)",
+                                      const std::string& timeout = "15");
 
 // A fresh directory removed at the end of the test.
 class ScratchDir {

@@ -1,9 +1,10 @@
-// The data-access layer through its Jet back end, on files written by mdbwrite
-// and on Monitor.mdb, a real Access file from Debian's mrtg-contrib.
+// What only the Jet back end does: resolving the file's path, the database
+// password, files that are no catalogue or no Access file, and Monitor.mdb, a
+// real Access file from Debian's mrtg-contrib.
 #include "CatalogueFiles.h"
-#include "JetDatabaseWriter.h"
 #include "DataAccess.h"
 #include "Failure.h"
+#include "JetDatabaseWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,62 +40,10 @@ protected:
     Recordset rows;
 };
 
-TEST_F(JetDataAccess, ReadsThreeDevicesInQueryOrder)
+// Jet reports each column's table, so a name qualified with the wrong one is not found.
+TEST_F(JetDataAccess, ColumnQualifiedWithAnotherTableFails)
 {
     openQuery(accessConnectionString(catalogue(threeDevices())));
-    EXPECT_EQ(readDevices(rows), threeDevices());
-    rows.Close();
-    connection.Close();
-}
-
-TEST_F(JetDataAccess, SharedColumnIsReachableQualifiedAndPlainInAnyCase)
-{
-    openQuery(accessConnectionString(catalogue(threeDevices())));
-    EXPECT_EQ(rows.Fields("tblNode.NodeKey"), "A3!B1!C1!D1");
-    EXPECT_EQ(rows.Fields("tblDeviceVideo.NodeKey"), "A3!B1!C1!D1");
-    EXPECT_EQ(rows.Fields("NodeKey"), "A3!B1!C1!D1");
-    EXPECT_EQ(rows.Fields("networkport"), "80");
-}
-
-TEST_F(JetDataAccess, EmptyCatalogueIsAtEofAtOnce)
-{
-    openQuery(accessConnectionString(catalogue({})));
-    EXPECT_TRUE(rows.Eof());
-    EXPECT_THAT([&] { rows.Fields("Location"); }, ThrowsMessage<Failure>(data_access_text::NoCurrentRecord));
-}
-
-TEST_F(JetDataAccess, NullValueIsNullopt)
-{
-    auto devices = threeDevices();
-    devices[1].devicePassword = std::nullopt;
-    openQuery(accessConnectionString(catalogue(devices)));
-    rows.MoveNext();
-    EXPECT_EQ(rows.Fields("DevicePassword"), std::nullopt);
-    EXPECT_EQ(rows.Fields("DeviceAccount"), "admin");
-}
-
-// Text in each form Jet 4 stores it: compressed ASCII, short ASCII as UCS-2,
-// compressed Latin-1, and UCS-2 beyond Latin-1.
-TEST_F(JetDataAccess, TextReadsBackInEveryStoredForm)
-{
-    const std::vector<std::string> locations{"Gate house", "A1", "Caf\xc3\xa9 entr\xc3\xa9\x65", "\xce\xa9mega \xe6\x9d\xb1"};
-    auto devices = manyDevices(static_cast<int>(locations.size()));
-    for (std::size_t i = 0; i < locations.size(); ++i)
-        devices[i].location = locations[i];
-    openQuery(accessConnectionString(catalogue(devices)));
-    std::vector<std::string> read;
-    for (const Device& device : readDevices(rows))
-        read.push_back(device.location);
-    auto expected = locations;
-    std::sort(expected.begin(), expected.end());
-    std::sort(read.begin(), read.end());
-    EXPECT_EQ(read, expected);
-}
-
-TEST_F(JetDataAccess, FieldNotInTheResultFails)
-{
-    openQuery(accessConnectionString(catalogue(threeDevices())));
-    EXPECT_THAT([&] { rows.Fields("DomeType"); }, ThrowsMessage<Failure>(data_access_text::ItemNotFound));
     EXPECT_THAT([&] { rows.Fields("tblNode.NetworkIP"); }, ThrowsMessage<Failure>(data_access_text::ItemNotFound));
 }
 
@@ -122,29 +71,6 @@ TEST_F(JetDataAccess, FileWithoutPasswordOpensWhateverPasswordIsGiven)
 {
     openQuery(accessConnectionString(catalogue(threeDevices()), "anything"));
     EXPECT_FALSE(rows.Eof());
-}
-
-TEST_F(JetDataAccess, CloseOfNeverOpenedRecordsetFails)
-{
-    EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
-    EXPECT_THAT([&] { rows.Eof(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
-}
-
-TEST_F(JetDataAccess, RecordsetNeedsAnOpenConnection)
-{
-    EXPECT_THAT([&] { rows.Open(CatalogueQuery, connection); },
-                ThrowsMessage<Failure>(data_access_text::ConnectionUnusable));
-    EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
-}
-
-TEST_F(JetDataAccess, MissingTableFailsOnOpenOfTheQuery)
-{
-    const auto file = dir.path() / "Other.mdb";
-    jet::Table t{"tblOther", {{"Id", jet::ColumnType::Long, 0}}, {{"1"}}};
-    jet::writeJetDatabase(file, {t});
-    connection.Open(accessConnectionString(file), "", "");
-    EXPECT_THAT([&] { rows.Open(CatalogueQuery, connection); }, ThrowsMessage<Failure>(HasSubstr("no such table")));
-    EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
 }
 
 // Files the connection must refuse with a clear description, never a crash.

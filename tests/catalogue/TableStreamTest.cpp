@@ -1,10 +1,10 @@
 // Tables streamed from a reader process into SQLite, and messages that are
 // cut short or garbled failing cleanly.
-#include "jet/IsolatedCall.h"
+#include "Failure.h"
 #include "Sqlite.h"
+#include "jet/IsolatedCall.h"
 #include "jet/TableStreamLoader.h"
 #include "jet/TableStreamWriter.h"
-#include "Failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ConsoleFixture.h"
 #include "Failure.h"
-#include "JobsimProcess.h"
+#include "LoopbackPort.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -75,7 +75,8 @@ TEST_F(ConsoleStart, UnloadReleasesTheObjectsWithoutCallingThePlayer)
 {
     openConsole();
     // A request to a port nothing listens on creates the document and the client.
-    controls().server.txtServerPort->setText(QString::number(JobsimProcess::unusedPort()));
+    const RefusingPort refusing;
+    controls().server.txtServerPort->setText(QString::number(refusing.port()));
     EXPECT_THROW(form->SubmitRequest("bs_Admin.Device", "LoadPresetByNodeKey", "<KovMSG/>"), Failure);
     ASSERT_TRUE(form->messenger().holdsCommandDocument());
     ASSERT_TRUE(form->messenger().holdsClient());

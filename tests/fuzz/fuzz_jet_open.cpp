@@ -4,10 +4,10 @@
 // them back. Whatever the file holds, the open and the query end normally or
 // with Failure; a crash or endless loop of libmdb ends only the child.
 #include "CatalogueQuery.h"
-#include "DoubleQuoted.h"
 #include "DataAccess.h"
-#include "jet/JetHeader.h"
+#include "DoubleQuoted.h"
 #include "Failure.h"
+#include "jet/JetHeader.h"
 
 #include <csignal>
 #include <cstdio>

@@ -5,10 +5,10 @@
 // is caught. Loading ends normally or with Failure at the first bad message,
 // as the real load stops there.
 #include "CatalogueQuery.h"
+#include "Failure.h"
 #include "Sqlite.h"
 #include "jet/TableStreamLoader.h"
 #include "jet/TableStreamWriter.h"
-#include "Failure.h"
 
 #include <cstddef>
 #include <cstdint>

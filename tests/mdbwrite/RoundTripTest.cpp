@@ -1,9 +1,9 @@
 // Databases written by the library, read back completely by libmdb and by
 // mdb-reader and compared value by value with what was written.
-#include "JetDatabaseWriter.h"
-#include "HeaderPage.h"
-#include "ReadBack.h"
 #include "FormatError.h"
+#include "HeaderPage.h"
+#include "JetDatabaseWriter.h"
+#include "ReadBack.h"
 
 #include <gtest/gtest.h>
 

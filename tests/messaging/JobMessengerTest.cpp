@@ -19,9 +19,18 @@ namespace {
 
 using Values = LoggedRequest::Values;
 
-// The form's job operations wired to recorders, the server fields pointing
-// at a jobsim that logs what it receives.
-class JobMessengerTest : public ::testing::Test {
+// The form's job operations wired to recorders and two server fields.
+struct MessengerParts {
+    RecordingPlayer player;
+    PlayerBinding binding{player};
+    RecordingDialogs dialogs;
+    QLineEdit serverIP;
+    QLineEdit serverPort;
+    JobMessenger messenger{binding, dialogs, &serverIP, &serverPort, 30};
+};
+
+// The server fields pointing at a jobsim that logs what it receives.
+class JobMessengerTest : public ::testing::Test, protected MessengerParts {
 protected:
     void SetUp() override
     {
@@ -36,12 +45,6 @@ protected:
     QTemporaryDir dir;
     std::string logFile = dir.filePath("jobsim.log").toStdString();
     JobsimProcess jobsim{{"--log", logFile}};
-    RecordingPlayer player;
-    PlayerBinding binding{player};
-    RecordingDialogs dialogs;
-    QLineEdit serverIP;
-    QLineEdit serverPort;
-    JobMessenger messenger{binding, dialogs, &serverIP, &serverPort, 30};
 };
 
 TEST_F(JobMessengerTest, RunOnlineJobCarriesTheUserOnItsRootAndTheLocaleInside)
@@ -178,15 +181,7 @@ struct ReplyCase {
 
 void PrintTo(const ReplyCase& row, std::ostream* out) { *out << row.name; }
 
-class ShowMessageTable : public ::testing::TestWithParam<ReplyCase> {
-protected:
-    RecordingPlayer player;
-    PlayerBinding binding{player};
-    RecordingDialogs dialogs;
-    QLineEdit serverIP;
-    QLineEdit serverPort;
-    JobMessenger messenger{binding, dialogs, &serverIP, &serverPort, 30};
-};
+class ShowMessageTable : public ::testing::TestWithParam<ReplyCase>, protected MessengerParts {};
 
 TEST_P(ShowMessageTable, ShowsTheBoxOfTheTypeAndReportsRefusals)
 {

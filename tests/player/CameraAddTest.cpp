@@ -1,5 +1,6 @@
 #include "ConsoleFixture.h"
 #include "JobsimProcess.h"
+#include "LoopbackPort.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -151,7 +152,8 @@ TEST_F(CameraAdd, UnreachableJobServerAfterTheAddStillRecordsTheNewDevice)
     addCamera();
     ASSERT_EQ(form->camera().device().NodeKey, "OLD");
     controls().camera.txtNodeKey->setText("A3!B1!C1!D1");
-    controls().server.txtServerPort->setText(QString::number(JobsimProcess::unusedPort()));
+    const RefusingPort refusing;
+    controls().server.txtServerPort->setText(QString::number(refusing.port()));
     dialogs.boxes.clear();
     addCamera();
     EXPECT_EQ(player.callsTo(dispid::AddCamera).size(), 1u);

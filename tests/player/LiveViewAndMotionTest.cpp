@@ -127,55 +127,70 @@ TEST_F(LiveViewAndMotion, TalkReleaseUnchecksTalkOnlyForTheExactCode)
     EXPECT_EQ(player.calls.size(), 1u) << "an unchecked box calls nothing";
 }
 
-TEST_F(LiveViewAndMotion, PlayWithoutCameraReadsOnlyTheCurrentCamera)
+// The play toggle: what each click calls, and the caption and tag after it.
+struct PlayCase {
+    const char* name;
+    std::string camera;
+    const char* tagBefore;
+    bool audio;
+    const char* failure; // the Playing call fails with this, when set
+    std::vector<std::pair<DispId, VariantList>> calls;
+    const char* caption;
+    const char* tagAfter;
+};
+
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayToggle : public LiveViewAndMotion, public ::testing::WithParamInterface<PlayCase> {};
+
+TEST_P(PlayToggle, CallsThePlayerThenSetsCaptionAndTag)
 {
+    const PlayCase& c = GetParam();
+    player.camera = c.camera;
+    controls().player.cmdPlay->setProperty("tag", QString(c.tagBefore));
+    controls().player.chkAudio->setCheckState(c.audio ? Qt::Checked : Qt::Unchecked);
+    if (c.failure)
+        player.failOn(dispid::Playing, c.failure);
     controls().player.cmdPlay->click();
-    ASSERT_EQ(player.calls.size(), 1u);
-    EXPECT_EQ(player.calls[0].id, dispid::CurrentCamera);
-    EXPECT_EQ(controls().player.cmdPlay->text(), "Play");
-    EXPECT_EQ(controls().player.cmdPlay->property("tag").toString(), "0");
+
+    ASSERT_EQ(player.calls.size(), c.calls.size());
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+        EXPECT_EQ(player.calls[i].id, c.calls[i].first) << i;
+        EXPECT_EQ(player.calls[i].args, c.calls[i].second) << i;
+    }
+    EXPECT_EQ(controls().player.cmdPlay->text(), c.caption);
+    EXPECT_EQ(controls().player.cmdPlay->property("tag").toString(), c.tagAfter);
+    EXPECT_EQ(dialogs.boxes.size(), c.failure ? 1u : 0u);
+    if (c.failure && !dialogs.boxes.empty())
+        EXPECT_EQ(dialogs.boxes[0].text, c.failure);
 }
 
-TEST_F(LiveViewAndMotion, PlayAndPauseWithACamera)
-{
-    player.camera = "cam";
-    controls().player.chkAudio->setCheckState(Qt::Checked);
-    controls().player.cmdPlay->click();
-    const auto started = player.callsExcept();
-    ASSERT_EQ(started.size(), 4u);
-    EXPECT_EQ(started[0].id, dispid::Playing);
-    EXPECT_EQ(started[0].args, VariantList{true});
-    EXPECT_EQ(started[1].id, dispid::AudioEnabled);
-    EXPECT_EQ(started[2].id, dispid::Property24);
-    EXPECT_EQ(started[3].id, dispid::Property33);
-    EXPECT_EQ(controls().player.cmdPlay->text(), "Pause");
-    EXPECT_EQ(controls().player.cmdPlay->property("tag").toString(), "1");
+const VariantList on{true};
+const VariantList off{false};
 
-    player.clear();
-    controls().player.cmdPlay->click();
-    const auto paused = player.callsExcept();
-    ASSERT_EQ(paused.size(), 3u) << "pausing never touches the audio";
-    EXPECT_EQ(paused[0].id, dispid::Playing);
-    EXPECT_EQ(paused[0].args, VariantList{false});
-    EXPECT_EQ(controls().player.cmdPlay->text(), "Play");
-}
-
-TEST_F(LiveViewAndMotion, PlayWithoutAudioLeavesAudioAlone)
-{
-    player.camera = "cam";
-    controls().player.cmdPlay->click();
-    EXPECT_TRUE(player.callsTo(dispid::AudioEnabled).empty());
-}
-
-TEST_F(LiveViewAndMotion, FailedStartKeepsThePlayState)
-{
-    player.camera = "cam";
-    player.failOn(dispid::Playing, "Player not ready");
-    controls().player.cmdPlay->click();
-    EXPECT_EQ(controls().player.cmdPlay->text(), "Play");
-    EXPECT_EQ(controls().player.cmdPlay->property("tag").toString(), "0");
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Player not ready");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, PlayToggle,
+    ::testing::Values(
+        PlayCase{"WithoutCameraOnlyReadsTheCurrentCamera", "", "0", true, nullptr,
+                 {{dispid::CurrentCamera, {}}}, "Play", "0"},
+        PlayCase{"StartWithAudio", "cam", "0", true, nullptr,
+                 {{dispid::CurrentCamera, {}}, {dispid::Playing, on}, {dispid::AudioEnabled, on},
+                  {dispid::Property24, on}, {dispid::Property33, on}},
+                 "Pause", "1"},
+        PlayCase{"StartWithoutAudioLeavesAudioAlone", "cam", "0", false, nullptr,
+                 {{dispid::CurrentCamera, {}}, {dispid::Playing, on}, {dispid::Property24, on},
+                  {dispid::Property33, on}},
+                 "Pause", "1"},
+        PlayCase{"PauseNeverTouchesTheAudio", "cam", "1", true, nullptr,
+                 {{dispid::CurrentCamera, {}}, {dispid::Playing, off}, {dispid::Property24, on},
+                  {dispid::Property33, on}},
+                 "Play", "0"},
+        PlayCase{"AnyOtherTagCountsAsPlaying", "cam", "x", false, nullptr,
+                 {{dispid::CurrentCamera, {}}, {dispid::Playing, off}, {dispid::Property24, on},
+                  {dispid::Property33, on}},
+                 "Play", "0"},
+        PlayCase{"FailedStartKeepsThePlayState", "cam", "0", true, "Player not ready",
+                 {{dispid::CurrentCamera, {}}, {dispid::Playing, on}}, "Play", "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
-#include "RecordingDialogs.h"
-#include "RecordingPlayer.h"
 #include "ConsoleSettings.h"
 #include "Form1.h"
+#include "RecordingDialogs.h"
+#include "RecordingPlayer.h"
 
 #include <QTemporaryDir>
 

@@ -16,6 +16,6 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
+    std::uint16_t port_ = 0; // set by the binding of fd_, so declared first
+    int fd_;
 };

@@ -3,14 +3,14 @@
 #include "ConnectionProperties.h"
 #include "DataAccess.h"
 #include "DatabaseSession.h"
+#include "Failure.h"
 #include "FieldText.h"
+#include "Sqlite.h"
 #include "jet/IsolatedCall.h"
 #include "jet/JetHeader.h"
 #include "jet/JetTableCopy.h"
-#include "Sqlite.h"
 #include "jet/TableStreamLoader.h"
 #include "jet/TableStreamWriter.h"
-#include "Failure.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "jet/JetTableCopy.h"
 
-#include "jet/TableStreamWriter.h"
 #include "Failure.h"
+#include "jet/TableStreamWriter.h"
 
 #include <mdbtools.h>
 

@@ -2,10 +2,10 @@
 
 #include "ConnectionProperties.h"
 #include "DatabaseSession.h"
-#include "FieldText.h"
-#include "odbc/OdbcHandle.h"
 #include "Failure.h"
+#include "FieldText.h"
 #include "NumericConversion.h"
+#include "odbc/OdbcHandle.h"
 
 #include <cstdint>
 
