@@ -67,6 +67,11 @@ void SqliteStatement::bind(int parameter, int number)
     check(sqlite3_bind_int(statement_, parameter, number));
 }
 
+void SqliteStatement::bindNull(int parameter)
+{
+    check(sqlite3_bind_null(statement_, parameter));
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(statement_);

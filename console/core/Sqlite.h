@@ -37,6 +37,7 @@ public:
     sqlite3_stmt* get() const { return statement_; }
     void bind(int parameter, const std::string& text);
     void bind(int parameter, int number);
+    void bindNull(int parameter);
     // Runs to the next row; false when done.
     bool step();
     void reset();

@@ -2,8 +2,8 @@
 
 #include "DataAccess.h"
 #include "JetDatabaseWriter.h"
+#include "Sqlite.h"
 
-#include <sqlite3.h>
 #include <stdexcept>
 #include <stdlib.h>
 
@@ -59,49 +59,32 @@ void writeAccessCatalogue(const std::filesystem::path& file, const std::vector<D
     jet::writeJetDatabase(file, {node, nodeDevice, video}, password);
 }
 
-namespace {
-void exec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-void insert(sqlite3* db, const char* sql, const std::vector<std::optional<std::string>>& values)
-{
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const int p = static_cast<int>(i + 1);
-        if (values[i])
-            sqlite3_bind_text(s, p, values[i]->c_str(), -1, SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(s, p);
-    }
-    const int rc = sqlite3_step(s);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-}
-
 void writeSqliteCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    exec(db, "CREATE TABLE tblNode (NodeKey VARCHAR(50), Location VARCHAR(100), ParentDeviceKey INTEGER);"
-             "CREATE TABLE tblNodeDevice (NodeKey VARCHAR(50), DeviceKey INTEGER, DeviceLib VARCHAR(50),"
-             " ImageID INTEGER, DeviceNode INTEGER);"
-             "CREATE TABLE tblDeviceVideo (NodeKey VARCHAR(50), NetworkIP VARCHAR(50), NetworkPort INTEGER,"
-             " DeviceAccount VARCHAR(50), DevicePassword VARCHAR(50));");
+    SqliteDatabase db(file.string());
+    db.execute("CREATE TABLE tblNode (NodeKey VARCHAR(50), Location VARCHAR(100), ParentDeviceKey INTEGER);"
+               "CREATE TABLE tblNodeDevice (NodeKey VARCHAR(50), DeviceKey INTEGER, DeviceLib VARCHAR(50),"
+               " ImageID INTEGER, DeviceNode INTEGER);"
+               "CREATE TABLE tblDeviceVideo (NodeKey VARCHAR(50), NetworkIP VARCHAR(50), NetworkPort INTEGER,"
+               " DeviceAccount VARCHAR(50), DevicePassword VARCHAR(50));");
+    const auto insert = [&db](const char* sql, const std::vector<std::optional<std::string>>& values) {
+        SqliteStatement row(db, sql);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int parameter = static_cast<int>(i + 1);
+            if (values[i])
+                row.bind(parameter, *values[i]);
+            else
+                row.bindNull(parameter);
+        }
+        row.step();
+    };
     for (const Device& d : devices) {
-        insert(db, "INSERT INTO tblNode VALUES (?,?,?)", {d.nodeKey, d.location, d.parentDeviceKey});
-        insert(db, "INSERT INTO tblNodeDevice VALUES (?,?,?,?,?)",
+        insert("INSERT INTO tblNode VALUES (?,?,?)", {d.nodeKey, d.location, d.parentDeviceKey});
+        insert("INSERT INTO tblNodeDevice VALUES (?,?,?,?,?)",
                {d.nodeKey, d.deviceKey, d.deviceLib, d.imageId, d.deviceNode});
-        insert(db, "INSERT INTO tblDeviceVideo VALUES (?,?,?,?,?)",
+        insert("INSERT INTO tblDeviceVideo VALUES (?,?,?,?,?)",
                {d.nodeKey, d.networkIp, d.networkPort, d.deviceAccount, d.devicePassword});
     }
-    sqlite3_close(db);
 }
 
 std::vector<Device> readDevices(Recordset& rows)
