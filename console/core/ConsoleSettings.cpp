@@ -1,44 +1,49 @@
 #include "ConsoleSettings.h"
 
-#include <QDir>
-#include <QSettings>
+#include "AsciiCase.h"
+#include "IniGroup.h"
 
+#include <charconv>
 #include <cstdlib>
-#include <string>
+#include <filesystem>
 
 namespace {
 
 class SettingsSource {
 public:
     explicit SettingsSource(const std::string& programFolder)
-        : file_(QDir(QString::fromStdString(programFolder)).filePath("orvane.ini"), QSettings::IniFormat)
+        : file_(IniGroup::read(std::filesystem::path(programFolder) / "orvane.ini", "Console"))
     {
-        file_.beginGroup("Console");
     }
 
     void read(const char* key, std::string& value) const
     {
-        const std::string variable = "ORVANE_" + QString::fromLatin1(key).toUpper().toStdString();
-        if (const char* fromEnvironment = std::getenv(variable.c_str())) {
+        const std::string variable = "ORVANE_" + ascii::uppered(key);
+        if (const char* fromEnvironment = std::getenv(variable.c_str()))
             value = fromEnvironment;
-            return;
-        }
-        if (file_.contains(key))
-            value = file_.value(key).toString().toStdString();
+        else if (const auto fromFile = file_.value(key))
+            value = *fromFile;
     }
 
+    // A whole number above zero, blanks around it allowed; anything else
+    // keeps the default.
     void read(const char* key, int& value) const
     {
         std::string text;
         read(key, text);
-        bool ok = false;
-        const int parsed = QString::fromStdString(text).trimmed().toInt(&ok);
-        if (ok && parsed > 0)
+        const auto first = text.find_first_not_of(" \t");
+        const auto last = text.find_last_not_of(" \t");
+        if (first == std::string::npos)
+            return;
+        int parsed = 0;
+        const char* end = text.data() + last + 1;
+        const auto [stop, error] = std::from_chars(text.data() + first, end, parsed);
+        if (error == std::errc() && stop == end && parsed > 0)
             value = parsed;
     }
 
 private:
-    QSettings file_;
+    IniGroup file_;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PlayerBinding.h"
 
+#include "Failure.h"
+
 #include <variant>
 
 Variant PlayerBinding::put(DispId id, Variant value)
@@ -22,7 +24,7 @@ std::string PlayerBinding::currentCamera()
     const Variant result = control_.invoke(dispid::CurrentCamera, InvokeKind::Get, none);
     if (const auto* text = std::get_if<std::string>(&result))
         return *text;
-    return {};
+    throw Failure(std::string(failure_text::TypeMismatch) + ": CurrentCamera (dispatch id 20) answered no text");
 }
 
 void PlayerBinding::setAudioEnabled(bool on) { put(dispid::AudioEnabled, on); }
@@ -55,4 +57,3 @@ void PlayerBinding::setSpeed(std::int16_t speed) { call(dispid::SetSpeed, {speed
 void PlayerBinding::patrol(std::int16_t mode) { call(dispid::Patrol, {mode}); }
 void PlayerBinding::talk(bool on) { call(dispid::Talk, {on}); }
 void PlayerBinding::refreshLocale() { call(dispid::RefreshLocale); }
-void PlayerBinding::setHeight(float height) { put(dispid::Height, height); }

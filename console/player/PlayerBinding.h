@@ -23,7 +23,8 @@ struct AddCameraArgs {
 };
 
 // Named calls into the player: each only packs its arguments and invokes the
-// fixed dispatch id with the fixed kind and types.
+// fixed dispatch id with the fixed kind and types. CurrentCamera answers text;
+// any other answer is a failure.
 class PlayerBinding {
 public:
     explicit PlayerBinding(PlayerControl& control) : control_(control) {}
@@ -51,7 +52,6 @@ public:
     void patrol(std::int16_t mode);
     void talk(bool on);
     void refreshLocale();
-    void setHeight(float height);
 
 private:
     Variant put(DispId id, Variant value);

@@ -14,7 +14,6 @@ using enum ArgType;
 constexpr std::array<ArgType, 0> noArgs{};
 constexpr std::array boolArg{Bool};
 constexpr std::array int16Arg{Int16};
-constexpr std::array floatArg{Float};
 // AddCamera in call order; argument 13 is written back, 22 is the password.
 constexpr std::array addCameraArgs{Int16, Int16, Text,  Int16, Int16, Int16, Text,  Int32,
                                    Text,  Int32, Int16, Int16, Int16Ref, Int16, Int16, Int16,
@@ -25,7 +24,7 @@ constexpr InvokeKind Put = InvokeKind::Put;
 constexpr InvokeKind Get = InvokeKind::Get;
 constexpr InvokeKind Call = InvokeKind::Call;
 
-const std::array<PlayerOperation, 24> operations{{
+const std::array<PlayerOperation, 23> operations{{
     {dispid::Playing, "Playing", Put, boolArg, {}},
     {dispid::Compression, "Compression", Put, int16Arg, {}},
     {dispid::CurrentCamera, "CurrentCamera", Get, noArgs, {}},
@@ -49,7 +48,6 @@ const std::array<PlayerOperation, 24> operations{{
     {dispid::Patrol, "Patrol", Call, int16Arg, {}},
     {dispid::Talk, "Talk", Call, boolArg, {}},
     {dispid::RefreshLocale, "RefreshLocale", Call, noArgs, {}},
-    {dispid::Height, "Height", Put, floatArg, {}},
 }};
 
 static_assert(std::is_same_v<std::variant_alternative_t<std::size_t(Int16), Variant>, std::int16_t>);

@@ -47,6 +47,6 @@ inline constexpr DispId SetSpeed = 56;
 inline constexpr DispId Patrol = 59;
 inline constexpr DispId Talk = 60;
 inline constexpr DispId RefreshLocale = 61;
-// Served by the host's site of the control, not by the control itself.
+// Served by the host's site of the control (the window), never by a player.
 inline constexpr DispId Height = 0x80010006u;
 } // namespace dispid

@@ -83,7 +83,6 @@ Variant SimulatedPlayer::apply(DispId id, VariantList& args)
     case dispid::Home: view = PtzView{}; break;
     case dispid::SetSpeed: state_.speed = number(); break;
     case dispid::Talk: setTalk(flag()); break;
-    case dispid::Height: setHeightFromHost(std::get<float>(args.front())); break;
     default: break; // Property24, Property33, RefreshLocale: only traced
     }
     return {};
@@ -105,15 +104,6 @@ void SimulatedPlayer::setTalk(bool on)
         talkRelease_.start();
     else
         talkRelease_.stop();
-}
-
-void SimulatedPlayer::setHeightFromHost(float height)
-{
-    // The host's site of the control: the height of the player's place, in pixels.
-    if (!std::isfinite(height) || height < 0.0f || height > float(QWIDGETSIZE_MAX))
-        throw Failure(std::string(failure_text::InvalidArgument) + ": Height "
-                      + std::to_string(height) + " is no height for the player");
-    setFixedHeight(int(std::lround(height)));
 }
 
 void SimulatedPlayer::releaseTalk()

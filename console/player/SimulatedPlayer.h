@@ -41,7 +41,6 @@ private:
     Variant apply(DispId id, VariantList& args);
     void addCamera(VariantList& args);
     void setTalk(bool on);
-    void setHeightFromHost(float height);
     void releaseTalk();
 
     SimulatedPlayerState state_;

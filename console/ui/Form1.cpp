@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "AccessFileSearch.h"
+#include "EverySelection.h"
 #include "FormLayout.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       dispatcher_(dialogs_),
       player_(player),
       controls_(FormLayout::build(this, playerWidget, settings_.DefaultDevicePassword)),
+      site_(controls_.player.Framewell1),
       messenger_(player_, dialogs_, controls_.server.txtServerIP, controls_.server.txtServerPort,
                  settings_.JobTimeoutSeconds),
       presetList_(messenger_, controls_.presets, controls_.camera.txtDeviceKey),
@@ -32,7 +34,7 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       envelope_(messenger_, player_, camera_.device()),
       presetCommands_(envelope_, messenger_, controls_.presets.txtPresetName),
       presetEditor_(envelope_, messenger_, presetCommands_, controls_.presets),
-      switches_(player_, controls_.camera.cboNTSC, controls_.player.chkDecode, controls_.motion.chkTalk,
+      switches_(player_, site_, controls_.camera.cboNTSC, controls_.player.chkDecode, controls_.motion.chkTalk,
                 controls_.motion.cmbSpeed),
       panTiltZoom_(player_),
       digitalOutput_(envelope_),
@@ -84,7 +86,8 @@ void Form1::wireHandlers(PlayerControl& player)
         handle(c.picture.HScroll1[index], &QScrollBar::valueChanged,
                [this, index] { videoSettings_.HScroll1_Change(index); });
     handle(c.picture.HScroll2, &QScrollBar::valueChanged, [this] { videoSettings_.HScroll2_Change(); });
-    handle(c.picture.cmbRotation, &QComboBox::currentIndexChanged, [this] { videoSettings_.cmbRotation_Click(); });
+    onEverySelection(c.picture.cmbRotation, this,
+                     [this] { dispatcher_.run([this] { videoSettings_.cmbRotation_Click(); }); });
     handle(c.picture.cmdQueryQuality, &QPushButton::clicked, [this] { videoSettings_.cmdQueryQuality_Click(); });
 
     // Presets

@@ -11,6 +11,7 @@
 #include "LocaleRefresh.h"
 #include "PanTiltZoom.h"
 #include "PlayerBinding.h"
+#include "PlayerSite.h"
 #include "PresetCommands.h"
 #include "PresetEditor.h"
 #include "PresetList.h"
@@ -77,6 +78,7 @@ private:
     HandlerDispatcher dispatcher_;
     PlayerBinding player_;
     FormControls controls_;
+    PlayerSite site_;
     JobMessenger messenger_;
     PresetList presetList_;
     CameraConnection camera_;

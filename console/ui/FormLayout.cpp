@@ -1,5 +1,6 @@
 #include "FormLayout.h"
 
+#include "OptionGroupFocus.h"
 #include "PictureArt.h"
 
 #include <QCheckBox>
@@ -94,6 +95,8 @@ public:
         button->setAutoRaise(true);
         button->setStyleSheet("QToolButton { border: none; padding: 0; }");
         button->setProperty("tag", QString::fromLatin1(tag));
+        // A picture takes no keyboard focus: it is clicked, not tabbed to.
+        button->setFocusPolicy(Qt::NoFocus);
         return button;
     }
 
@@ -139,6 +142,7 @@ FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::
     c.catalogue.OptDB[0] = b.place(new QRadioButton("SQL Server"), "OptDB(0)", {240, 2220, 1275, 255}, "SQL Server");
     c.catalogue.OptDB[1] = b.place(new QRadioButton("Access"), "OptDB(1)", {240, 2520, 1095, 255}, "Access");
     c.catalogue.OptDB[0]->setChecked(true);
+    new OptionGroupFocus({c.catalogue.OptDB[0], c.catalogue.OptDB[1]}, form);
     c.catalogue.txtDBName = b.textBox("txtDBName", "Text1", {1320, 2880, 1515, 315}, "Label18", "Access DB Name", {240, 2880, 975, 585});
     c.catalogue.cmdLoadDevice = b.button("cmdLoadDevice", "Load Device", {240, 3375, 2685, 495});
     c.catalogue.cboDevice = b.list("cboDevice", {}, {240, 4080, 2685, 315}, "Device");

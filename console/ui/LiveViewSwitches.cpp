@@ -13,7 +13,7 @@ bool isOn(const QCheckBox* box) { return box->checkState() != Qt::Unchecked; }
 void LiveViewSwitches::cboNTSC_Click()
 {
     // Picture heights in lines of the two video standards, applied as pixels.
-    player_.setHeight(cboNTSC_->currentIndex() == 0 ? 240.0f : 288.0f);
+    site_.setHeight(cboNTSC_->currentIndex() == 0 ? 240.0f : 288.0f);
 }
 
 void LiveViewSwitches::chkDecode_Click() { player_.setDecoding(isOn(chkDecode_)); }

@@ -1,17 +1,24 @@
 #pragma once
 #include "PlayerBinding.h"
+#include "PlayerSite.h"
 
 class QCheckBox;
 class QComboBox;
 
 // The four controls that act on the player directly: video standard, decoding,
 // talk and speed. Each reads its control at the moment of the event and makes
-// one player call; none looks at the current camera.
+// one call, the video standard on the player's site, the others on the
+// player; none looks at the current camera.
 class LiveViewSwitches {
 public:
-    LiveViewSwitches(PlayerBinding& player, QComboBox* cboNTSC, QCheckBox* chkDecode, QCheckBox* chkTalk,
-                     QComboBox* cmbSpeed)
-        : player_(player), cboNTSC_(cboNTSC), chkDecode_(chkDecode), chkTalk_(chkTalk), cmbSpeed_(cmbSpeed)
+    LiveViewSwitches(PlayerBinding& player, PlayerSite& site, QComboBox* cboNTSC, QCheckBox* chkDecode,
+                     QCheckBox* chkTalk, QComboBox* cmbSpeed)
+        : player_(player),
+          site_(site),
+          cboNTSC_(cboNTSC),
+          chkDecode_(chkDecode),
+          chkTalk_(chkTalk),
+          cmbSpeed_(cmbSpeed)
     {
     }
 
@@ -22,6 +29,7 @@ public:
 
 private:
     PlayerBinding& player_;
+    PlayerSite& site_;
     QComboBox* cboNTSC_;
     QCheckBox* chkDecode_;
     QCheckBox* chkTalk_;

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -62,6 +65,44 @@ TEST_F(VideoSettings, NegativeContrastAndTypedRotation)
     EXPECT_EQ(sent[1].innerValue("Contrast"), "-5");
     EXPECT_EQ(controls().picture.lblContrastValue->text(), "-5");
     EXPECT_EQ(player.callsTo(dispid::Contrast).at(0).args, VariantList{std::int16_t{-5}});
+}
+
+// A pick through the list's own popup, as the tester makes it.
+void pick(QComboBox* list, int index)
+{
+    QCoreApplication::processEvents(); // a pick comes in an event of its own
+    list->showPopup();
+    list->view()->setCurrentIndex(list->model()->index(index, 0));
+    QTest::keyClick(list->view(), Qt::Key_Return);
+}
+
+TEST_F(VideoSettings, EveryPickOfARotationSendsTheSetOnce)
+{
+    addCamera();
+    QComboBox* rotation = controls().picture.cmbRotation;
+    rotation->setEditText("Sideways");
+    EXPECT_TRUE(requests().empty()) << "typing selects nothing";
+    struct Step {
+        const char* name;
+        int entry;
+        const char* sent;
+    };
+    const Step steps[] = {
+        {"the entry selected before the typing", 0, "0"},
+        {"the same entry again", 0, "0"},
+        {"another entry", 2, "2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        forget();
+        pick(rotation, step.entry);
+        EXPECT_EQ(commands(), (std::vector<std::string>{"SetVideo", "SetQuality"}));
+        ASSERT_FALSE(requests().empty());
+        EXPECT_EQ(requests()[0].innerValue("Rotation"), step.sent);
+    }
+    forget();
+    rotation->setCurrentIndex(3);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"SetVideo", "SetQuality"})) << "a selection by code runs it too";
 }
 
 TEST_F(VideoSettings, RefusalsAndConfirmationsOfTheTwoCommands)

@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <cmath>
@@ -72,7 +74,8 @@ const Placed layout[] = {
     {"txtPwd", 1380, 8100, 1500, 315, "wren"},
     {"Label7", 240, 8100, 840, 225, "Password"},
     {"cmdAddCam", 240, 8640, 2685, 495, "addCam"},
-    {"Framewell1", 3000, 120, 5280, 4320, ""},
+    // Laid out 4320 twips high; the load's choice of NTSC makes the place 240 pixels high.
+    {"Framewell1", 3000, 120, 5280, 3600, ""},
     {"cmdPlay", 3000, 4560, 1155, 495, "Play"},
     {"cmdDOON", 4320, 4560, 855, 495, "DO ON"},
     {"cmdDOOFF", 5280, 4560, 855, 495, "DO OFF"},
@@ -203,26 +206,38 @@ TEST_F(ConsoleLayout, OptionButtonsFormOneGroup)
     EXPECT_FALSE(c.catalogue.OptDB[0]->isChecked());
 }
 
-TEST_F(ConsoleLayout, FocusMovesInTheFormOrder)
+// As a tester presses Tab, from the player round the whole window and back.
+TEST_F(ConsoleLayout, TabMovesRoundInTheFormOrder)
 {
     openConsole();
-    const char* order[] = {"Framewell1", "ConnectType", "txtDeviceLib", "txtDeviceKey", "cboDomeType", "cboNTSC",
-                           "txtServerIP", "txtServerPort", "txtIP", "txtPort", "txtDeviceID", "txtNodeKey",
-                           "txtAccount", "txtPwd", "txtDispServerIP", "txtDispServerPort", "chkAudio", "cmdAddCam",
-                           "cmdPlay", "cmdZoomIn", "cmdZoomOut", "cboDevice", "OptDB(1)", "OptDB(0)",
-                           "cmdLoadDevice", "cmbSpeed", "txtDBName", "HScroll1(0)", "HScroll1(1)", "HScroll1(2)",
-                           "HScroll1(3)", "HScroll2", "cmdSave", "txtPresetName", "cmbPresetNo", "cmbRotation",
-                           "cmdDOON", "cmdDOOFF", "cmdRemove", "cmdQueryQuality", "chkDecode", "chkTalk",
-                           "cmfRefreshLocaleInfo"};
-    QWidget* current = form->findChild<QWidget*>(order[0]);
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget* next = current->nextInFocusChain();
-        // Skip what takes no focus (labels, the inner editor of the rotation list).
-        while (next->focusPolicy() == Qt::NoFocus || next->objectName().isEmpty())
-            next = next->nextInFocusChain();
-        ASSERT_EQ(next->objectName().toStdString(), order[i]) << "after " << current->objectName().toStdString();
-        current = next;
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::vector<std::string> order{
+        "Framewell1", "ConnectType", "txtDeviceLib", "txtDeviceKey", "cboDomeType", "cboNTSC", "txtServerIP",
+        "txtServerPort", "txtIP", "txtPort", "txtDeviceID", "txtNodeKey", "txtAccount", "txtPwd", "txtDispServerIP",
+        "txtDispServerPort", "chkAudio", "cmdAddCam", "cmdPlay", "cmdZoomIn", "cmdZoomOut", "cboDevice",
+        // The two option buttons are one stop, entered at the chosen one.
+        "OptDB(0)", "cmdLoadDevice", "cmbSpeed", "txtDBName", "HScroll1(0)", "HScroll1(1)", "HScroll1(2)",
+        "HScroll1(3)", "HScroll2", "cmdSave", "txtPresetName", "cmbPresetNo", "cmbRotation", "cmdDOON", "cmdDOOFF",
+        "cmdRemove", "cmdQueryQuality", "chkDecode", "chkTalk", "cmfRefreshLocaleInfo", "Framewell1"};
+    controls().player.Framewell1->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> visited{QApplication::focusWidget()->objectName().toStdString()};
+    while (visited.size() < order.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // The rotation list's own editor holds the focus for the list.
+        QWidget* focused = QApplication::focusWidget();
+        while (focused && focused->objectName().isEmpty())
+            focused = focused->parentWidget();
+        visited.push_back(focused ? focused->objectName().toStdString() : "<none>");
     }
+    EXPECT_EQ(visited, order);
+
+    // With the other option chosen, Tab enters the group there.
+    controls().catalogue.OptDB[1]->setChecked(true);
+    controls().catalogue.cboDevice->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), controls().catalogue.OptDB[1]);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "ConnectionProperties.h"
+#include "ConnectionString.h"
 #include "ConsoleSettings.h"
 
 #include <QTemporaryDir>
@@ -8,6 +10,12 @@
 #include <fstream>
 
 namespace {
+
+ConsoleSettings loadFrom(const QTemporaryDir& folder, const std::string& iniText)
+{
+    std::ofstream(folder.filePath("orvane.ini").toStdString(), std::ios::binary) << iniText;
+    return ConsoleSettings::load(folder.path().toStdString());
+}
 
 TEST(ConsoleSettings, DefaultsWithoutAFile)
 {
@@ -24,15 +32,73 @@ TEST(ConsoleSettings, DefaultsWithoutAFile)
 TEST(ConsoleSettings, FileBesideTheProgramAndEnvironmentOverride)
 {
     QTemporaryDir folder;
-    std::ofstream(folder.filePath("orvane.ini").toStdString())
-        << "[Console]\nDBLogin=tester\nDBPassword=from-file\nJobTimeoutSeconds=5\n";
     setenv("ORVANE_DBPASSWORD", "from-environment", 1);
-    const ConsoleSettings settings = ConsoleSettings::load(folder.path().toStdString());
+    const ConsoleSettings settings =
+        loadFrom(folder, "[Console]\nDBLogin=tester\nDBPassword=from-file\nJobTimeoutSeconds=5\n");
     unsetenv("ORVANE_DBPASSWORD");
     EXPECT_EQ(settings.DBLogin, "tester");
     EXPECT_EQ(settings.DBPassword, "from-environment");
     EXPECT_EQ(settings.JobTimeoutSeconds, 5);
     EXPECT_EQ(settings.DBCatalog, "EPGQ4") << "a missing key keeps its default";
+}
+
+// Every value reads back exactly as written, whatever it holds, and a
+// password reaches the connection string whole.
+TEST(ConsoleSettings, ValuesAreReadExactlyAsWritten)
+{
+    struct Case {
+        const char* name;
+        std::string written; // the rest of the line after "DBPassword="
+    };
+    const Case cases[] = {
+        {"comma", "pa,ss"},
+        {"semicolon", "pa;ss ; not a comment"},
+        {"backslash", "pa\\ss\\"},
+        {"quotes", "\"quoted\" and 'single'"},
+        {"equals sign", "a=b==c"},
+        {"outer blanks", "  padded\t "},
+        {"non-ASCII", "Kennwort-\xc3\xa4\xc3\xb6\xc3\xbc-\xe9\x96\x80"},
+        {"empty", ""},
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (lineEnd[0] == '\r' ? " (CR LF)" : " (LF)"));
+            QTemporaryDir folder;
+            const ConsoleSettings settings = loadFrom(
+                folder, std::string("; written by hand") + lineEnd + "[Console]" + lineEnd + "DBPassword=" + c.written
+                            + lineEnd + "DBLogin=next" + lineEnd);
+            EXPECT_EQ(settings.DBPassword, c.written);
+            EXPECT_EQ(settings.DBLogin, "next");
+
+            const auto properties =
+                ConnectionProperties::parse(buildConnectionString(SqlServerKind, "/opt", "", settings));
+            EXPECT_EQ(properties.get("Password"), c.written);
+        }
+    }
+}
+
+TEST(ConsoleSettings, OnlyTheConsoleGroupCountsAndTheFirstKeyWins)
+{
+    QTemporaryDir folder;
+    const ConsoleSettings settings = loadFrom(folder, "\xEF\xBB\xBF"
+                                                      "DBLogin=before any group\n"
+                                                      "[Other]\nDBLogin=other group\n"
+                                                      "[console]\n  # a comment\n  dblogin = first\n"
+                                                      "DBLogin=second\nJobTimeoutSeconds= 12 \n"
+                                                      "DBCatalog\n");
+    EXPECT_EQ(settings.DBLogin, " first");
+    EXPECT_EQ(settings.JobTimeoutSeconds, 12);
+    EXPECT_EQ(settings.DBCatalog, "EPGQ4") << "a line without = sets nothing";
+}
+
+TEST(ConsoleSettings, ATimeOutThatIsNoPositiveNumberKeepsTheDefault)
+{
+    for (const char* written : {"0", "-5", "ten", "5s", ""}) {
+        SCOPED_TRACE(written);
+        QTemporaryDir folder;
+        EXPECT_EQ(loadFrom(folder, std::string("[Console]\nJobTimeoutSeconds=") + written + "\n").JobTimeoutSeconds,
+                  30);
+    }
 }
 
 } // namespace

@@ -27,13 +27,10 @@ TEST_F(ConsoleStart, LoadSelectsTheStartEntriesAndRunsTheirHandlers)
     EXPECT_EQ(form->videoSettings().qualityNames()[1], "Very Low");
     EXPECT_EQ(form->videoSettings().qualityNames()[5], "Very High");
 
-    // The video standard's handler sets the player's height; the speed list
-    // sends nothing; the rotation handler stops at its camera check.
-    const auto calls = player.callsExcept();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].id, dispid::Height);
-    EXPECT_EQ(calls[0].kind, InvokeKind::Put);
-    EXPECT_EQ(calls[0].args, VariantList{240.0f});
+    // The video standard's handler sets the height of the player's place; the
+    // speed list sends nothing; the rotation handler stops at its camera check.
+    EXPECT_EQ(controls().player.Framewell1->height(), 240);
+    EXPECT_TRUE(player.callsExcept().empty());
     EXPECT_EQ(player.callsTo(dispid::CurrentCamera).size(), 1u);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(form->messenger().holdsCommandDocument()) << "the load creates none of the form's objects";

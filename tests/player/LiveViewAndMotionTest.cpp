@@ -47,7 +47,6 @@ const Action actions[] = {
     {"ZoomIn3", [](auto& t) { click(t.control("cmdZoomIn")); }, dispid::Zoom, InvokeKind::Call, {std::int16_t{3}}},
     {"ZoomOutMinus3", [](auto& t) { click(t.control("cmdZoomOut")); }, dispid::Zoom, InvokeKind::Call, {std::int16_t{-3}}},
     {"RefreshLocale", [](auto& t) { click(t.control("cmfRefreshLocaleInfo")); }, dispid::RefreshLocale, InvokeKind::Call, {}},
-    {"PalHeight288", [](auto& t) { t.controls().camera.cboNTSC->setCurrentIndex(1); }, dispid::Height, InvokeKind::Put, {288.0f}},
     {"DecodeOn", [](auto& t) { t.controls().player.chkDecode->setCheckState(Qt::Checked); }, dispid::Decoding, InvokeKind::Put, {true}},
     {"DecodeGrayedCountsAsOn", [](auto& t) { t.controls().player.chkDecode->setCheckState(Qt::PartiallyChecked); }, dispid::Decoding, InvokeKind::Put, {true}},
     {"TalkOn", [](auto& t) { t.controls().motion.chkTalk->setCheckState(Qt::Checked); }, dispid::Talk, InvokeKind::Call, {true}},
@@ -74,18 +73,26 @@ TEST_P(OneCallPerAction, MakesExactlyItsCall)
 INSTANTIATE_TEST_SUITE_P(Controls, OneCallPerAction, ::testing::ValuesIn(actions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LiveViewAndMotion, VideoStandardSetsTheHeightOfThePlayersPlaceNotThePlayer)
+{
+    QWidget* place = controls().player.Framewell1;
+    EXPECT_EQ(place->size(), QSize(352, 240)) << "NTSC, selected as the window loads";
+    controls().camera.cboNTSC->setCurrentIndex(1);
+    EXPECT_EQ(place->size(), QSize(352, 288));
+    controls().camera.cboNTSC->setCurrentIndex(0);
+    EXPECT_EQ(place->size(), QSize(352, 240));
+    EXPECT_TRUE(player.calls.empty());
+}
+
 TEST_F(LiveViewAndMotion, SwitchingBackAndRepeatingMakeFreshCalls)
 {
-    controls().camera.cboNTSC->setCurrentIndex(1);
-    controls().camera.cboNTSC->setCurrentIndex(0);
     controls().player.chkDecode->setCheckState(Qt::Checked);
     controls().player.chkDecode->setCheckState(Qt::Unchecked);
     controls().motion.imgUp->click();
     controls().motion.imgUp->click();
-    ASSERT_EQ(player.calls.size(), 6u);
-    EXPECT_EQ(player.calls[1].args, VariantList{240.0f});
-    EXPECT_EQ(player.calls[3].args, VariantList{false});
-    EXPECT_EQ(player.calls[5].args, VariantList{std::int16_t{3}});
+    ASSERT_EQ(player.calls.size(), 4u);
+    EXPECT_EQ(player.calls[1].args, VariantList{false});
+    EXPECT_EQ(player.calls[3].args, VariantList{std::int16_t{3}});
 }
 
 TEST_F(LiveViewAndMotion, SpeedChosenByCodeSendsNothing)

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -151,18 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Type mismatch", "argument 1 of Pan", "VT_I2", "got VT_I4"}},
         BadCall{"TalkWithNumber", dispid::Talk, InvokeKind::Call, {std::int16_t{1}},
                 {"Type mismatch", "Talk", "VT_BOOL"}},
-        BadCall{"HeightAsInteger", dispid::Height, InvokeKind::Put, {std::int32_t{288}},
-                {"Type mismatch", "Height", "VT_R4"}},
+        // The host's site serves Height; a player has no such member.
+        BadCall{"HeightIsTheSites", dispid::Height, InvokeKind::Put, {288.0f}, {"Member not found", "2147549190"}},
         BadCall{"PortAsText", dispid::AddCamera, InvokeKind::Call,
                 addCameraWith(9, std::string("80")),
                 {"Type mismatch", "argument 10 of AddCamera", "VT_I4", "got VT_BSTR"}},
         BadCall{"CameraNumberByValue", dispid::AddCamera, InvokeKind::Call,
                 addCameraWith(12, std::int16_t{0}),
-                {"Type mismatch", "argument 13 of AddCamera", "by reference"}},
-        BadCall{"NegativeHeight", dispid::Height, InvokeKind::Put, {-1.0f},
-                {"Invalid procedure call or argument", "Height"}},
-        BadCall{"HeightNotANumber", dispid::Height, InvokeKind::Put,
-                {std::numeric_limits<float>::quiet_NaN()}, {"Height"}}),
+                {"Type mismatch", "argument 13 of AddCamera", "by reference"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulatedPlayerTest, AddCameraGivesTheCameraItsNumber)
@@ -171,20 +166,6 @@ TEST_F(SimulatedPlayerTest, AddCameraGivesTheCameraItsNumber)
     EXPECT_EQ(cameraNumber, 1);
     call(dispid::AddCamera, addCameraArgs(nullptr)); // a null reference is left alone
     EXPECT_FALSE(currentCamera().empty());
-}
-
-TEST_F(SimulatedPlayerTest, HeightFromTheHostSetsTheWidgetHeightKeepingItsWidth)
-{
-    QWidget window;
-    window.resize(744, 623);
-    player.setParent(&window);
-    player.setGeometry(200, 8, 352, 288);
-
-    put(dispid::Height, 240.0f);
-    EXPECT_EQ(player.size(), QSize(352, 240));
-    put(dispid::Height, 288.0f);
-    EXPECT_EQ(player.size(), QSize(352, 288));
-    player.setParent(nullptr);
 }
 
 TEST_F(SimulatedPlayerTest, PanTiltZoomStepsMoveTheViewAndHomeResetsIt)
