@@ -27,12 +27,17 @@ constexpr DeviceValue DeviceValues[] = {
     {"DevicePassword", "DevicePassword"},   {"Location", "Location"},
 };
 
-std::string fieldText(Recordset& records, const char* column)
+// A value of the current device as text. A failure (no such column, a null
+// value) names the device's place in the result and the column.
+std::string fieldText(Recordset& records, const char* column, int device)
 {
-    const std::optional<std::string> value = records.Fields(column);
-    if (!value)
-        throw Failure(std::string("Invalid use of Null (column ") + column + ")");
-    return *value;
+    try {
+        if (const std::optional<std::string> value = records.Fields(column))
+            return *value;
+        throw Failure("Invalid use of Null");
+    } catch (const Failure& failure) {
+        throw Failure("device " + std::to_string(device) + ", column " + column + ": " + failure.what());
+    }
 }
 
 } // namespace
@@ -60,6 +65,7 @@ void DeviceCatalogue::cmdLoadDevice_Click()
     Connection connection(settings_.DBOdbcDriver);
     Recordset records;
     std::string trappedCause;
+    int device = 0;
     try {
         connection.Open(GetConnectionString(""), "", "", -1);
         records.Open(CatalogueQuery, connection, -1, -1, -1);
@@ -68,15 +74,17 @@ void DeviceCatalogue::cmdLoadDevice_Click()
         MessageDocument& devicesRead = deviceList();
         devicesRead.Clear();
         while (!records.Eof()) {
+            ++device;
             devicesRead.AddNew();
             for (const DeviceValue& value : DeviceValues)
-                devicesRead.SetValue(value.name, fieldText(records, value.column), 0);
-            quiet_list::append(devices, QString::fromStdString(fieldText(records, "Location")));
+                devicesRead.SetValue(value.name, fieldText(records, value.column, device), 0);
+            quiet_list::append(devices, QString::fromStdString(fieldText(records, "Location", device)));
             devicesRead.Update();
             records.MoveNext();
         }
-        // Selecting the first device fills the fields; an empty catalogue has
-        // none to select.
+        // Selecting the first device fills the fields (a failure there is
+        // reported by the selection itself); an empty catalogue has none to
+        // select.
         if (devices->count() > 0)
             devices->setCurrentIndex(0);
     } catch (const std::exception& failure) {
@@ -90,6 +98,10 @@ void DeviceCatalogue::cmdLoadDevice_Click()
         throw Failure(std::string(closeFailure.what()) + "\n" + trappedCause);
     }
     connection.Close();
+    // A load that stopped part way lists the devices read before the failure;
+    // the tester is told it is not the whole catalogue, and why.
+    if (!trappedCause.empty())
+        throw Failure("The device list stops before " + trappedCause);
 }
 
 void DeviceCatalogue::cboDevice_Click()

@@ -1,6 +1,8 @@
 #include "CatalogueFiles.h"
 #include "ComboEntries.h"
 #include "ConsoleFixture.h"
+#include "DataAccess.h"
+#include "JetDatabaseWriter.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -133,19 +136,61 @@ TEST_F(DeviceLoad, DomeTypeOutsideTheListStopsAfterTheNodeKey)
     EXPECT_EQ(listed().size(), 3) << "the load still ends normally";
 }
 
-TEST_F(DeviceLoad, NullValueEndsTheLoadWithTheDevicesReadSoFar)
+// A catalogue with a device whose password is null after three good ones.
+void writeNullAtTheFourthDevice(const std::string& file)
 {
     std::vector<Device> devices = threeDevices();
     devices.push_back(manyDevices(1)[0]);
     devices[3].devicePassword.reset();
-    writeAccessCatalogue(dbFile("Site.mdb"), devices);
-    useAccess("Site.mdb");
-    controls().camera.txtIP->setText("previous");
-    load();
-    EXPECT_EQ(listed(), (QStringList{"Front Gate", "Lobby", "Car Park"}));
-    EXPECT_EQ(controls().catalogue.cboDevice->currentIndex(), -1);
-    EXPECT_EQ(controls().camera.txtIP->text(), "previous");
-    EXPECT_TRUE(dialogs.boxes.empty());
+    writeAccessCatalogue(file, devices);
+}
+
+// The catalogue's tables without the password column.
+void writeWithoutPasswords(const std::string& file)
+{
+    using jet::ColumnType;
+    std::vector<jet::Table> tables{
+        {"tblNode", {{"NodeKey", ColumnType::Text, 50}, {"Location", ColumnType::Text, 100},
+                     {"ParentDeviceKey", ColumnType::Long, 0}}, {{"N1", "Gate", "53"}}},
+        {"tblNodeDevice", {{"NodeKey", ColumnType::Text, 50}, {"DeviceKey", ColumnType::Long, 0},
+                           {"DeviceLib", ColumnType::Text, 50}, {"ImageID", ColumnType::Long, 0},
+                           {"DeviceNode", ColumnType::Long, 0}}, {{"N1", "100", "lib", "1", "1"}}},
+        {"tblDeviceVideo", {{"NodeKey", ColumnType::Text, 50}, {"NetworkIP", ColumnType::Text, 50},
+                            {"NetworkPort", ColumnType::Long, 0}, {"DeviceAccount", ColumnType::Text, 50}},
+         {{"N1", "127.0.0.1", "80", "root"}}}};
+    jet::writeJetDatabase(file, tables);
+}
+
+// A load that stops part way lists the devices read before the failure,
+// selects none, changes no field, and says in one box where and why it stopped.
+TEST_F(DeviceLoad, LoadStoppedPartWayListsWhatWasReadAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        QStringList listed;
+        std::vector<std::string> mentioned;
+    };
+    const Case cases[] = {
+        {"null value", writeNullAtTheFourthDevice, {"Front Gate", "Lobby", "Car Park"},
+         {"device 4", "column DevicePassword", "Invalid use of Null"}},
+        {"missing column", writeWithoutPasswords, {},
+         {"device 1", "column DevicePassword", data_access_text::ItemNotFound}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write(dbFile("Site.mdb"));
+        useAccess("Site.mdb");
+        controls().camera.txtIP->setText("previous");
+        load();
+        EXPECT_EQ(listed(), c.listed);
+        EXPECT_EQ(controls().catalogue.cboDevice->currentIndex(), -1);
+        EXPECT_EQ(controls().camera.txtIP->text(), "previous");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Critical);
+        for (const std::string& part : c.mentioned)
+            EXPECT_NE(dialogs.boxes[0].text.find(part), std::string::npos) << dialogs.boxes[0].text;
+    }
 }
 
 TEST_F(DeviceLoad, UnopenableDatabaseIsReportedAndThePreviousListStays)
@@ -202,6 +247,8 @@ TEST_F(DeviceLoad, UnreachableServerIsReported)
     openConsole();
     load();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
+    // The driver is installed: what it reports is the refused connection.
+    EXPECT_NE(dialogs.boxes[0].text.find("Unable to connect"), std::string::npos) << dialogs.boxes[0].text;
     EXPECT_EQ(dialogs.boxes[0].text.find("plinthcod"), std::string::npos) << "no password in the report";
     EXPECT_TRUE(listed().isEmpty());
 }

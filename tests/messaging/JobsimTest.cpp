@@ -108,12 +108,21 @@ TEST_F(Jobsim, ConfigReportsTheTwentyDevicePositionsInCrLfLines)
     EXPECT_NE(reply.find(expected), std::string::npos) << reply;
 }
 
-// The block travels as character data, which cannot hold "]]>" in one piece.
-TEST_F(Jobsim, ConfigKeepsANameThatEndsCharacterData)
+// The block travels raw as character data, which "]]>" would end: such a
+// name is refused, never stored in pieces.
+TEST_F(Jobsim, PresetNameHoldingTheEndOfCharacterDataIsRefused)
 {
     start();
-    device("N1", "SetPreset", {{"PresetNo", "1"}, {"PresetName", "a]]>b"}});
-    EXPECT_NE(parsed(device("N1", "GetConfig")).GetValue("Config").find("{0,0,0,0},a]]>b\r\n"), std::string::npos);
+    const std::vector<std::string> replies{
+        device("N1", "SetPreset", {{"PresetNo", "1"}, {"PresetName", "a]]>b"}}),
+        job("SavePreset", {{"NodeKey", "N1"}, {"PresetNo", "1"}, {"PresetName", "a]]>b"}})};
+    for (const std::string& reply : replies) {
+        const MessageDocument refused = parsed(reply);
+        EXPECT_EQ(refused.GetAttribute("/KovMSG", "msgtype"), "E") << reply;
+        EXPECT_NE(refused.GetAttribute("/KovMSG", "Errcontent").find("]]>"), std::string::npos) << reply;
+    }
+    EXPECT_NE(parsed(device("N1", "GetConfig")).GetValue("Config").find("{0,0,0,0},\r\n"), std::string::npos);
+    EXPECT_EQ(parsed(job("LoadPresetByNodeKey", {{"NodeKey", "N1"}})).GetRecordCount("TblPresetConfig"), 0);
 }
 
 TEST_F(Jobsim, PictureSettingsAreKeptPerDeviceAndQueried)

@@ -113,6 +113,19 @@ TEST_F(PresetEditing, RefusedSaveStopsBeforeAnyDeviceCommand)
     EXPECT_EQ(controls().presets.cmbPresetNo->itemText(2), "3");
 }
 
+TEST_F(PresetEditing, ANameTheDeviceCannotCarryIsRefusedAndNothingIsStored)
+{
+    save(2, "a]]>b");
+    EXPECT_EQ(presetCommands(), (Commands{"SavePreset 3"}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Error Message");
+    EXPECT_NE(dialogs.boxes[0].text.find("]]>"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(controls().presets.cmbPresetNo->itemText(2), "3");
+    forget();
+    addCamera();
+    EXPECT_EQ(controls().presets.cmbPresetNo->itemText(2), "3") << "nothing was saved";
+}
+
 TEST_F(PresetEditing, RemoveOfANameTheDeviceDoesNotReport)
 {
     // Saved in the database only: the device has never reported it.

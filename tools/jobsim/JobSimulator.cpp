@@ -7,12 +7,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 namespace {
 
 // Errmsgno of jobsim's own answers.
 constexpr const char* UnreadableRequest = "9001";
 constexpr const char* RefusedAsAsked = "9010";
+constexpr const char* UnstorableName = "9020";
+
+// A request jobsim understood but will not carry out; answered as an error (E).
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 const std::string* find(const std::vector<MessageDocument::NamedText>& values, const std::string& name)
 {
@@ -37,6 +45,17 @@ int wholeNumber(const MessageDocument& message, const std::string& name, int low
         throw Failure("\"" + name + "\" must be a whole number from " + std::to_string(lowest) + " to "
                       + std::to_string(highest) + ", not \"" + text + "\"");
     return number;
+}
+
+// The device's configuration carries its preset names raw in a CDATA
+// section, which "]]>" would end: such a name could not come back whole.
+std::string storablePresetName(const MessageDocument& message)
+{
+    std::string name = message.GetValue("PresetName");
+    if (name.find("]]>") != std::string::npos)
+        throw Refusal("The preset name \"" + name
+                      + "\" holds \"]]>\", which the device's configuration cannot carry; choose another name");
+    return name;
 }
 
 std::string unreadable(const std::string& description)
@@ -111,6 +130,10 @@ std::string JobSimulator::answer(const std::string& requestText)
             runJob(logged.job, logged.command, nested, reply);
         else
             runDeviceCommand(logged.command, nested, reply);
+    } catch (const Refusal& refusal) {
+        ReplyWriter refused;
+        refused.messageType("E", UnstorableName, refusal.what());
+        return refused.text();
     } catch (const Failure& failure) {
         return unreadable(failure.what());
     }
@@ -131,7 +154,7 @@ void JobSimulator::runJob(const std::string& job, const std::string& command, co
             rows.push_back({{"PresetNo", std::to_string(number)}, {"PresetName", name}});
         reply.table("TblPresetConfig", rows);
     } else if (command == "SavePreset")
-        presets_.save(nodeKey, wholeNumber(message, "PresetNo", 1, 20), message.GetValue("PresetName"));
+        presets_.save(nodeKey, wholeNumber(message, "PresetNo", 1, 20), storablePresetName(message));
     else
         throw Failure("Unknown command \"" + command + "\" of job " + job);
 }
@@ -158,7 +181,7 @@ void JobSimulator::runDeviceCommand(const std::string& command, const MessageDoc
         device.currentPreset = wholeNumber(message, "PresetNo", 1, 20);
     } else if (command == "SetPreset") {
         const int number = wholeNumber(message, "PresetNo", 1, 20);
-        device.presetNames[static_cast<std::size_t>(number - 1)] = message.GetValue("PresetName");
+        device.presetNames[static_cast<std::size_t>(number - 1)] = storablePresetName(message);
     } else if (command == "RemovePreset") {
         device.presetNames[static_cast<std::size_t>(wholeNumber(message, "PresetNo", 0, 19))].clear();
     } else if (command == "GetConfig") {
