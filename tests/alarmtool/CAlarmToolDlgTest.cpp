@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 namespace {
 
 // The dialog shown and active, its "Test" aimed at a loopback listener.
@@ -94,21 +97,43 @@ TEST_F(AlarmDialog, FixedFrameWithoutMinimiseOrMaximiseAndBothIconSizes)
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
 }
 
+// Answers the message box the code under test shows next: `inspect` sees it,
+// then Return closes it. A box that is not there within a few seconds fails
+// the test at once, and whatever modal window is open then is closed, so the
+// test never waits on a box nobody answers.
+void answerNextBox(const std::function<void(QMessageBox*)>& inspect)
+{
+    auto* poll = new QTimer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, inspect] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            inspect(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (std::chrono::steady_clock::now() < deadline) {
+            return;
+        } else {
+            ADD_FAILURE() << "no message box was shown";
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
 TEST(WarningBoxes, WarningIconOneOkAndTheProgramNameAsTitle)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title, text;
     qsizetype buttonCount = 0;
     bool okOnly = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    answerNextBox([&](QMessageBox* box) {
         icon = box->icon();
         title = box->windowTitle();
         text = box->text();
         buttonCount = box->buttons().size();
         okOnly = box->standardButtons() == QMessageBox::Ok;
-        QTest::keyClick(box, Qt::Key_Return);
     });
 
     WarningBoxes().show(alarm_text::socketStartFailed);

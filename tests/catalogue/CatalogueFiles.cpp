@@ -106,6 +106,14 @@ std::string accessConnectionString(const std::filesystem::path& file, const std:
            + ";Persist Security Info=False;User ID=admin;Jet OLEDB:Database Password=" + password + ";";
 }
 
+std::filesystem::path monitorMdb()
+{
+    const std::filesystem::path file = MONITOR_MDB;
+    if (!std::filesystem::is_regular_file(file))
+        throw std::runtime_error(file.string() + " is missing: ./test.sh fetches the test data (scripts/test-data.sh)");
+    return file;
+}
+
 std::string sqlServerConnectionString(const std::string& catalog, const std::string& dataSource,
                                       const std::string& timeout)
 {

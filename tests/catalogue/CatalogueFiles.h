@@ -35,6 +35,10 @@ std::string accessConnectionString(const std::filesystem::path& file, const std:
 std::string sqlServerConnectionString(const std::string& catalog, const std::string& dataSource = "(local)",
                                       const std::string& timeout = "15");
 
+// Monitor.mdb, a real Access file from Debian's mrtg-contrib; throws, saying
+// how to fetch it, when the test data is missing.
+std::filesystem::path monitorMdb();
+
 // A fresh directory removed at the end of the test.
 class ScratchDir {
 public:

@@ -219,7 +219,7 @@ TEST_F(DeviceLoad, UnopenableDatabaseIsReportedAndThePreviousListStays)
 
 TEST_F(DeviceLoad, AccessFileWithoutTheCatalogueEndsInTheClosingStep)
 {
-    std::filesystem::copy_file(MONITOR_MDB, dbFile("Monitor.mdb"));
+    std::filesystem::copy_file(monitorMdb(), dbFile("Monitor.mdb"));
     useAccess("Monitor.mdb");
     load();
     ASSERT_EQ(dialogs.boxes.size(), 1u);

@@ -90,7 +90,7 @@ class JetBadFile : public JetDataAccess, public testing::WithParamInterface<BadF
 
 std::string monitorBytes()
 {
-    std::ifstream in(MONITOR_MDB, std::ios::binary);
+    std::ifstream in(monitorMdb(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MonitorMdb, OwnTableReadsBack)
 {
     Connection connection("FreeTDS");
-    connection.Open(accessConnectionString(MONITOR_MDB), "", "");
+    connection.Open(accessConnectionString(monitorMdb()), "", "");
     Recordset rows;
     rows.Open("select * from Monitor_Authenticate", connection);
     ASSERT_FALSE(rows.Eof());
@@ -153,7 +153,7 @@ TEST(MonitorMdb, OwnTableReadsBack)
 TEST(MonitorMdb, CatalogueQueryFailsCleanly)
 {
     Connection connection("FreeTDS");
-    connection.Open(accessConnectionString(MONITOR_MDB), "", "");
+    connection.Open(accessConnectionString(monitorMdb()), "", "");
     Recordset rows;
     EXPECT_THAT([&] { rows.Open(CatalogueQuery, connection); },
                 ThrowsMessage<Failure>(HasSubstr("no such table: tblNode")));

@@ -121,15 +121,20 @@ TEST(TableStream, ColumnsSharedByTablesAreIndexed)
 TEST(TableStream, MessageCutShortFailsCleanly)
 {
     const std::string message = streamedMessages().front();
-    // Every cut inside the first row's values, past the table's definition.
+    // The first table's definition: tag, name and column count, then each
+    // column's name and kind; a message may end right after it.
+    std::size_t definitionEnd = 1 + 4 + std::string_view("Kinds \"quoted\"").size() + 4;
+    for (std::string_view column : {"Whole", "Real", "Money", "Name", "Bytes"})
+        definitionEnd += 4 + column.size() + 1;
+    // Every other cut, inside the definition or inside the first row, fails.
     for (std::size_t size = 1; size < 120 && size < message.size(); ++size) {
         SqliteDatabase db;
         TableStreamLoader loader(db);
-        try {
-            loader.receive(std::string_view(message).substr(0, size));
-        } catch (const Failure& e) {
-            EXPECT_THAT(e.what(), HasSubstr("malformed")) << "cut at " << size;
-        }
+        const auto cut = [&] { loader.receive(std::string_view(message).substr(0, size)); };
+        if (size == definitionEnd)
+            EXPECT_NO_THROW(cut());
+        else
+            EXPECT_THAT(cut, ThrowsMessage<Failure>(HasSubstr("malformed"))) << "cut at " << size;
     }
 }
 

@@ -140,6 +140,9 @@ CommandResult runCommand(const std::vector<std::string>& arguments)
 
 ReadDatabase readWithMdbReader(const std::filesystem::path& file, const std::optional<std::string>& password)
 {
+    if (!std::filesystem::is_directory(std::filesystem::path(MDB_READER_MODULES) / "mdb-reader"))
+        throw std::runtime_error(std::string(MDB_READER_MODULES)
+                                 + "/mdb-reader is missing: ./test.sh fetches the test data (scripts/test-data.sh)");
     std::vector<std::string> command{"node", MDB_READER_SCRIPT, MDB_READER_MODULES, file.string()};
     if (password)
         command.push_back(*password);
