@@ -1,6 +1,7 @@
-// Runs the start probe for the console and for the bare window alternately,
-// in one run, and reports the median start time and peak memory of each and
-// their ratios (console / bare window).
+// Runs the console's start probe and the bare window's alternately, in one
+// run, and reports the median start time and peak memory of each and their
+// ratios (console / bare window). A probe that fails or prints no time fails
+// the run.
 #include "RatioReport.h"
 
 #include <sys/resource.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,17 +22,17 @@ struct Sample {
     long peakKiB = 0;
 };
 
-Sample runProbe(const char* probe, const char* mode)
+std::optional<Sample> runProbe(const char* probe)
 {
     int out[2];
     if (pipe(out) != 0)
-        return {};
+        return std::nullopt;
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        execl(probe, probe, mode, static_cast<char*>(nullptr));
+        execl(probe, probe, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -41,7 +44,13 @@ Sample runProbe(const char* probe, const char* mode)
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    return {std::stod(text.empty() ? "0" : text), usage.ru_maxrss};
+    char* end = nullptr;
+    const double startMs = std::strtod(text.c_str(), &end);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || end == text.c_str() || startMs <= 0) {
+        std::fprintf(stderr, "%s failed (status %d) or printed no start time: \"%s\"\n", probe, status, text.c_str());
+        return std::nullopt;
+    }
+    return Sample{startMs, usage.ru_maxrss};
 }
 
 template <typename T>
@@ -55,26 +64,28 @@ T median(std::vector<T> values)
 
 int main(int argc, char* argv[])
 {
-    const char* probe = argc > 1 ? argv[1] : START_PROBE_PATH;
-    const int runs = argc > 2 ? std::stoi(argv[2]) : 31;
+    const int runs = argc > 1 ? std::stoi(argv[1]) : 31;
     stayOnThisProcessor(); // both windows start on the same one
     std::vector<double> consoleMs, bareMs;
     std::vector<long> consoleKiB, bareKiB;
-    runProbe(probe, "baseline"); // warm the file cache for both
-    runProbe(probe, "console");
+    // Warm the file cache for both.
+    if (!runProbe(BARE_PROBE_PATH) || !runProbe(CONSOLE_PROBE_PATH))
+        return 1;
     for (int i = 0; i < runs; ++i) {
-        const Sample bare = runProbe(probe, "baseline");
-        const Sample console = runProbe(probe, "console");
-        bareMs.push_back(bare.startMs);
-        bareKiB.push_back(bare.peakKiB);
-        consoleMs.push_back(console.startMs);
-        consoleKiB.push_back(console.peakKiB);
+        const auto bare = runProbe(BARE_PROBE_PATH);
+        const auto console = runProbe(CONSOLE_PROBE_PATH);
+        if (!bare || !console)
+            return 1;
+        bareMs.push_back(bare->startMs);
+        bareKiB.push_back(bare->peakKiB);
+        consoleMs.push_back(console->startMs);
+        consoleKiB.push_back(console->peakKiB);
     }
     std::printf("runs each: %d\n", runs);
-    const bool startWithin = printRatio("console start to first shown window, against a bare window", median(consoleMs),
-                                        median(bareMs), "ms", 1.3);
-    const bool memoryWithin = printRatio("console peak memory, against a bare window",
+    const bool startWithin = printRatio("console start to first shown window, against a one-label window",
+                                        median(consoleMs), median(bareMs), "ms", 1.1);
+    const bool memoryWithin = printRatio("console peak memory, against a one-label window",
                                          static_cast<double>(median(consoleKiB)), static_cast<double>(median(bareKiB)),
-                                         "KiB", 1.3);
+                                         "KiB", 1.1);
     return startWithin && memoryWithin ? 0 : 1;
 }

@@ -37,7 +37,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "median")
+            if (!run.error_occurred
+                && (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "median"))
                 medians_[nameOf(run)] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit)};
     }
 
@@ -75,8 +76,12 @@ int runBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioTarget
     for (const RatioTarget& ratio : ratios) {
         const auto* ours = reporter.median(ratio.ours);
         const auto* baseline = reporter.median(ratio.baseline);
-        if (!ours || !baseline)
-            continue; // filtered out by --benchmark_filter
+        if (!ours || !baseline) {
+            // A side that failed, or was filtered out, leaves no ratio: that fails the run.
+            std::printf("%s: %s side has no result (FAILED)\n", ratio.name.c_str(), ours ? "baseline" : "our");
+            allWithin = false;
+            continue;
+        }
         allWithin &= printRatio(ratio.name, ours->first, baseline->first, ours->second, ratio.target);
     }
     return allWithin ? 0 : 1;
