@@ -45,8 +45,8 @@ public:
     void Open(const std::string& source, Connection& activeConnection, int cursorType = -1, int lockType = -1,
               long options = -1);
     bool Eof() const;
-    // The current row's value of the named column, as text (integers in plain
-    // decimal, other numbers in their shortest form); nullopt for a null value.
+    // The current row's value of the named column, as text in the forms of
+    // FieldText.h, chosen by the column's type; nullopt for a null value.
     // A column shared by joined tables is also reachable as "table.column".
     std::optional<std::string> Fields(const std::string& name) const;
     void MoveNext();

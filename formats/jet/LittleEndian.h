@@ -17,12 +17,17 @@ inline void putU32(std::uint8_t* at, std::uint32_t value)
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+inline void putU64(std::uint8_t* at, std::uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 inline void putDouble(std::uint8_t* at, double value)
 {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i)
-        at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    putU64(at, bits);
 }
 
 inline double getDouble(const std::uint8_t* at)

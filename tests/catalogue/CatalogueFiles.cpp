@@ -28,8 +28,7 @@ std::vector<Device> manyDevices(int count)
     return devices;
 }
 
-void writeAccessCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices,
-                          const std::optional<std::string>& password)
+std::vector<jet::Table> catalogueTables(const std::vector<Device>& devices)
 {
     using jet::ColumnType;
     jet::Table node{"tblNode",
@@ -56,34 +55,71 @@ void writeAccessCatalogue(const std::filesystem::path& file, const std::vector<D
         nodeDevice.rows.push_back({d.nodeKey, d.deviceKey, d.deviceLib, d.imageId, d.deviceNode});
         video.rows.push_back({d.nodeKey, d.networkIp, d.networkPort, d.deviceAccount, d.devicePassword});
     }
-    jet::writeJetDatabase(file, {node, nodeDevice, video}, password);
+    return {node, nodeDevice, video};
+}
+
+void writeAccessCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices,
+                          const std::optional<std::string>& password)
+{
+    jet::writeJetDatabase(file, catalogueTables(devices), password);
 }
 
 void writeSqliteCatalogue(const std::filesystem::path& file, const std::vector<Device>& devices)
 {
+    writeSqliteDatabase(file, catalogueTables(devices));
+}
+
+namespace {
+// The SQLite ODBC driver reports REAL, FLOAT, DOUBLE and NUMERIC columns as
+// SQL_DOUBLE, BIT and BOOLEAN as SQL_BIT, and DECIMAL, MONEY or any name it
+// does not know as SQL_VARCHAR. NUMERIC(19,4) is SQL Server's money; SQLite
+// keeps it as a double.
+std::string declaredType(const jet::Column& column)
+{
+    switch (column.type) {
+    case jet::ColumnType::Text:
+        return "VARCHAR(" + std::to_string(column.textLength) + ")";
+    case jet::ColumnType::Long:
+        return "INTEGER";
+    case jet::ColumnType::Integer:
+        return "SMALLINT";
+    case jet::ColumnType::Single:
+        return "REAL";
+    case jet::ColumnType::Double:
+        return "DOUBLE";
+    case jet::ColumnType::Currency:
+        return "NUMERIC(19,4)";
+    case jet::ColumnType::Boolean:
+        return "BIT";
+    case jet::ColumnType::DateTime:
+        return "DATETIME";
+    }
+    throw std::logic_error("unknown column type");
+}
+}
+
+void writeSqliteDatabase(const std::filesystem::path& file, const std::vector<jet::Table>& tables)
+{
     SqliteDatabase db(file.string());
-    db.execute("CREATE TABLE tblNode (NodeKey VARCHAR(50), Location VARCHAR(100), ParentDeviceKey INTEGER);"
-               "CREATE TABLE tblNodeDevice (NodeKey VARCHAR(50), DeviceKey INTEGER, DeviceLib VARCHAR(50),"
-               " ImageID INTEGER, DeviceNode INTEGER);"
-               "CREATE TABLE tblDeviceVideo (NodeKey VARCHAR(50), NetworkIP VARCHAR(50), NetworkPort INTEGER,"
-               " DeviceAccount VARCHAR(50), DevicePassword VARCHAR(50));");
-    const auto insert = [&db](const char* sql, const std::vector<std::optional<std::string>>& values) {
-        SqliteStatement row(db, sql);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const int parameter = static_cast<int>(i + 1);
-            if (values[i])
-                row.bind(parameter, *values[i]);
-            else
-                row.bindNull(parameter);
+    for (const jet::Table& table : tables) {
+        std::string create = "CREATE TABLE " + table.name + " (";
+        std::string insert = "INSERT INTO " + table.name + " VALUES (";
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            create += (i ? ", " : "") + table.columns[i].name + " " + declaredType(table.columns[i]);
+            insert += i ? ",?" : "?";
         }
-        row.step();
-    };
-    for (const Device& d : devices) {
-        insert("INSERT INTO tblNode VALUES (?,?,?)", {d.nodeKey, d.location, d.parentDeviceKey});
-        insert("INSERT INTO tblNodeDevice VALUES (?,?,?,?,?)",
-               {d.nodeKey, d.deviceKey, d.deviceLib, d.imageId, d.deviceNode});
-        insert("INSERT INTO tblDeviceVideo VALUES (?,?,?,?,?)",
-               {d.nodeKey, d.networkIp, d.networkPort, d.deviceAccount, d.devicePassword});
+        db.execute(create + ")");
+        for (const jet::Row& values : table.rows) {
+            SqliteStatement row(db, insert + ")");
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const int parameter = static_cast<int>(i + 1);
+                if (values[i])
+                    row.bind(parameter, *values[i]);
+                else
+                    row.bindNull(parameter);
+            }
+            row.step();
+        }
     }
 }
 

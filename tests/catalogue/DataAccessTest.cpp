@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <ostream>
 
 using testing::HasSubstr;
@@ -21,39 +22,36 @@ namespace {
 struct Backend {
     const char* name;
     const char* odbcDriver; // the setting DBOdbcDriver
-    // Writes the devices as this back end's catalogue and returns its connection string.
-    std::function<std::string(const std::filesystem::path& dir, const std::vector<Device>&)> catalogue;
-    // A database of this back end without the catalogue's tables.
-    std::function<std::string(const std::filesystem::path& dir)> otherDatabase;
+    // Writes the tables as this back end's database and returns its connection string.
+    std::function<std::string(const std::filesystem::path& dir, const std::vector<jet::Table>&)> database;
+    // Whether its database has single-precision and decimal columns. The
+    // SQLite ODBC driver reports neither: REAL and NUMERIC columns arrive as
+    // SQL_DOUBLE, DECIMAL and MONEY as SQL_VARCHAR.
+    bool singleAndDecimal;
 };
 
 void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
-const Backend Jet{
-    "Jet", "FreeTDS",
-    [](const std::filesystem::path& dir, const std::vector<Device>& devices) {
-        writeAccessCatalogue(dir / "Catalogue.mdb", devices);
-        return accessConnectionString(dir / "Catalogue.mdb");
-    },
-    [](const std::filesystem::path& dir) {
-        jet::writeJetDatabase(dir / "Other.mdb", {jet::Table{"tblOther", {{"Id", jet::ColumnType::Long, 0}}, {{"1"}}}});
-        return accessConnectionString(dir / "Other.mdb");
-    }};
+const Backend Jet{"Jet", "FreeTDS",
+                  [](const std::filesystem::path& dir, const std::vector<jet::Table>& tables) {
+                      jet::writeJetDatabase(dir / "Catalogue.mdb", tables);
+                      return accessConnectionString(dir / "Catalogue.mdb");
+                  },
+                  true};
 
-const Backend Odbc{
-    "Odbc", "SQLite3",
-    [](const std::filesystem::path& dir, const std::vector<Device>& devices) {
-        writeSqliteCatalogue(dir / "EPGQ4.sqlite", devices);
-        return sqlServerConnectionString((dir / "EPGQ4.sqlite").string());
-    },
-    [](const std::filesystem::path& dir) { return sqlServerConnectionString((dir / "empty.sqlite").string()); }};
+const Backend Odbc{"Odbc", "SQLite3",
+                   [](const std::filesystem::path& dir, const std::vector<jet::Table>& tables) {
+                       writeSqliteDatabase(dir / "EPGQ4.sqlite", tables);
+                       return sqlServerConnectionString((dir / "EPGQ4.sqlite").string());
+                   },
+                   false};
 
 class DataAccess : public testing::TestWithParam<Backend> {
 protected:
     // Opens the connection and the catalogue query on the devices' catalogue.
     void openQuery(const std::vector<Device>& devices)
     {
-        connection.Open(GetParam().catalogue(dir.path(), devices), "", "", -1);
+        connection.Open(GetParam().database(dir.path(), catalogueTables(devices)), "", "", -1);
         rows.Open(CatalogueQuery, connection, -1, -1, -1);
     }
 
@@ -115,6 +113,73 @@ TEST_P(DataAccess, TextReadsBackWhole)
     EXPECT_EQ(read, expected);
 }
 
+// A value of a type as written and as it must read back.
+struct ValueCase {
+    jet::ColumnType type;
+    std::string written;
+    std::string read;
+};
+
+const std::vector<ValueCase> ValueCases{
+    {jet::ColumnType::Single, "1.1", "1.1"},
+    {jet::ColumnType::Single, "0.1", "0.1"},
+    {jet::ColumnType::Single, "-3.5", "-3.5"},
+    {jet::ColumnType::Single, "3.4028235e38", "3.4028235e+38"},
+    {jet::ColumnType::Double, "0.3", "0.3"},
+    {jet::ColumnType::Double, "1e-7", "1e-07"},
+    {jet::ColumnType::Double, "123456789.123", "123456789.123"},
+    {jet::ColumnType::Currency, "12.5", "12.5"},
+    {jet::ColumnType::Currency, "3", "3"},
+    {jet::ColumnType::Currency, "0.0001", "0.0001"},
+    {jet::ColumnType::Currency, "-922337203685477.5808", "-922337203685477.5808"},
+    {jet::ColumnType::Boolean, "1", "True"},
+    {jet::ColumnType::Boolean, "0", "False"},
+};
+
+// A column for each type after the Id; a row fills its case's column only
+// (and a Yes/No, which is never null).
+const std::vector<jet::Column> ValueColumns{{"SingleValue", jet::ColumnType::Single},
+                                            {"DoubleValue", jet::ColumnType::Double},
+                                            {"CurrencyValue", jet::ColumnType::Currency},
+                                            {"YesNoValue", jet::ColumnType::Boolean}};
+
+std::string columnOf(jet::ColumnType type)
+{
+    return std::find_if(ValueColumns.begin(), ValueColumns.end(), [&](const auto& c) { return c.type == type; })->name;
+}
+
+jet::Table valueTable(const std::vector<ValueCase>& cases)
+{
+    jet::Table table{"tblValues", {{"Id", jet::ColumnType::Long}}, {}};
+    table.columns.insert(table.columns.end(), ValueColumns.begin(), ValueColumns.end());
+    for (const ValueCase& c : cases) {
+        jet::Row row{std::to_string(table.rows.size()), std::nullopt, std::nullopt, std::nullopt, "0"};
+        for (std::size_t i = 1; i < table.columns.size(); ++i)
+            if (table.columns[i].type == c.type)
+                row[i] = c.written;
+        table.rows.push_back(row);
+    }
+    return table;
+}
+
+TEST_P(DataAccess, ValuesReadBackInTheirTextForm)
+{
+    std::vector<ValueCase> cases;
+    std::copy_if(ValueCases.begin(), ValueCases.end(), std::back_inserter(cases),
+                 [this](const ValueCase& c) {
+                     return GetParam().singleAndDecimal
+                            || (c.type != jet::ColumnType::Single && c.type != jet::ColumnType::Currency);
+                 });
+    connection.Open(GetParam().database(dir.path(), {valueTable(cases)}), "", "");
+    rows.Open("select * from tblValues order by Id", connection);
+    for (const ValueCase& c : cases) {
+        ASSERT_FALSE(rows.Eof());
+        EXPECT_EQ(rows.Fields(columnOf(c.type)), c.read) << columnOf(c.type) << " written as " << c.written;
+        rows.MoveNext();
+    }
+    EXPECT_TRUE(rows.Eof());
+}
+
 TEST_P(DataAccess, FieldNotInTheResultFails)
 {
     openQuery(threeDevices());
@@ -136,7 +201,8 @@ TEST_P(DataAccess, RecordsetNeedsAnOpenConnection)
 
 TEST_P(DataAccess, MissingTableFailsOnOpenOfTheQuery)
 {
-    connection.Open(GetParam().otherDatabase(dir.path()), "", "");
+    const jet::Table other{"tblOther", {{"Id", jet::ColumnType::Long}}, {{"1"}}};
+    connection.Open(GetParam().database(dir.path(), {other}), "", "");
     EXPECT_THAT([&] { rows.Open(CatalogueQuery, connection); }, ThrowsMessage<Failure>(HasSubstr("tblNode")));
     EXPECT_THAT([&] { rows.Close(); }, ThrowsMessage<Failure>(data_access_text::ObjectClosed));
 }

@@ -140,8 +140,8 @@ TEST(MonitorMdb, OwnTableReadsBack)
     EXPECT_EQ(rows.Fields("LineNumber"), "1234567890");
     EXPECT_EQ(rows.Fields("LinePassword"), "12345678");
     EXPECT_EQ(rows.Fields("EMail_Address"), "nobody@sunnyline.co.za");
-    EXPECT_EQ(rows.Fields("Graph_Day"), "1");
-    EXPECT_EQ(rows.Fields("Graph_EMail"), "0");
+    EXPECT_EQ(rows.Fields("Graph_Day"), "True");
+    EXPECT_EQ(rows.Fields("Graph_EMail"), "False");
     EXPECT_EQ(rows.Fields("LastVisit"), "2000-06-17 20:36:24");
     EXPECT_EQ(rows.Fields("Monitor_Authenticate.Comment"),
               "Example Circuit Added For Monitor Example To Potential New Clients");

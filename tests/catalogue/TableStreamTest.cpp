@@ -27,14 +27,14 @@ void writeTables(ParentChannel& channel)
 {
     TableStreamWriter out(channel);
     out.beginTable("Kinds \"quoted\"", {{"Whole", ColumnKind::Integer},
-                                        {"Real", ColumnKind::Real},
-                                        {"Money", ColumnKind::Numeric},
+                                        {"Real", ColumnKind::Double},
+                                        {"Level", ColumnKind::Single},
                                         {"Name", ColumnKind::Text},
                                         {"Bytes", ColumnKind::Blob}});
     out.beginRow();
     out.integer(1, -7);
     out.real(2, 2.5);
-    out.text(3, "12.3400");
+    out.real(3, 1.1f);
     out.text(4, "Caf\xc3\xa9");
     out.blob(5, std::string_view("\0\1\2", 3));
     out.endRow();
@@ -78,7 +78,7 @@ TEST(TableStream, LoadsEveryKindOfValueAcrossMessages)
         loader.receive(message);
     loader.finish();
 
-    EXPECT_EQ(single(db, "select typeof(Whole) || typeof(Real) || typeof(Money) || typeof(Name) || typeof(Bytes)"
+    EXPECT_EQ(single(db, "select typeof(Whole) || typeof(Real) || typeof(Level) || typeof(Name) || typeof(Bytes)"
                          " from \"Kinds \"\"quoted\"\"\" where rowid = 1"),
               "integerrealrealtextblob");
     EXPECT_EQ(single(db, "select Whole || '|' || Real || '|' || Name || '|' || hex(Bytes)"

@@ -42,7 +42,8 @@ TEST_F(CommandLine, WritesTablesFollowingTheCsvConventions)
                                                "\r\n"
                                                "A3!B1!C2!D1,,\"\"\r\n"
                                                "A3!B1!C3!D1,8080,\r\n");
-    const std::string flags = csv("flags.csv", "On:Boolean,When:DateTime\ntrue,2024-05-06T07:08\n");
+    const std::string flags = csv("flags.csv", "On:Boolean,When:DateTime,Level:single,Price:CURRENCY\n"
+                                               "true,2024-05-06T07:08,1.1,-12.5\n");
     const auto result = mdbwrite({"--table", "tblNode=" + nodes, "--table=tblFlag=" + flags, output.string()});
     ASSERT_EQ(result.status, 0) << result.err;
 
@@ -58,7 +59,7 @@ TEST_F(CommandLine, WritesTablesFollowingTheCsvConventions)
                                 {"A3!B1!C2!D1", std::nullopt, ""},
                                 {"A3!B1!C3!D1", "8080", std::nullopt}};
     EXPECT_EQ(node.rows, rows);
-    EXPECT_EQ(read.tables[1].rows, (std::vector<Row>{{"true", "2024-05-06 07:08:00"}}));
+    EXPECT_EQ(read.tables[1].rows, (std::vector<Row>{{"true", "2024-05-06 07:08:00", "1.1", "-12.5000"}}));
     EXPECT_EQ(read.password, std::nullopt);
 }
 
@@ -103,9 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, CommandLineError,
     testing::Values(
         BadCsv{"UnknownType", "A:Long,B:Money\n",
-               "line 1, column 2: unknown type 'Money' (types: Text(n), Long, Integer, Double, Boolean, DateTime)"},
+               "line 1, column 2: unknown type 'Money' (types: Text(n), Long, Integer, Single, Double, Currency, "
+               "Boolean, DateTime)"},
         BadCsv{"MissingType", "A:Long,B\n", "line 1, column 2: 'B' names no type; write Name:Type with a type of "
-                                            "Text(n), Long, Integer, Double, Boolean, DateTime"},
+                                            "Text(n), Long, Integer, Single, Double, Currency, Boolean, DateTime"},
         BadCsv{"TextWithoutLength", "A:Text(x)\n", "line 1, column 1: 'text(x)' needs a whole number of "
                                                    "characters, as in Text(50)"},
         BadCsv{"DuplicateColumn", "Key:Long,key:Text(5)\n", "line 1, column 2: duplicate column 'key'"},

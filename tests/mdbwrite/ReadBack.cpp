@@ -6,6 +6,7 @@
 
 #include <mdbtools.h>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -23,8 +24,12 @@ std::string typeName(const std::string& kind, int textBytes)
         return "Long";
     if (kind == "integer")
         return "Integer";
+    if (kind == "float")
+        return "Single";
     if (kind == "double")
         return "Double";
+    if (kind == "currency")
+        return "Currency";
     if (kind == "boolean")
         return "Boolean";
     if (kind == "datetime")
@@ -38,7 +43,9 @@ std::string libmdbKind(int type)
     case MDB_TEXT: return "text";
     case MDB_LONGINT: return "long";
     case MDB_INT: return "integer";
+    case MDB_FLOAT: return "float";
     case MDB_DOUBLE: return "double";
+    case MDB_MONEY: return "currency";
     case MDB_BOOL: return "boolean";
     case MDB_DATETIME: return "datetime";
     default: return "code " + std::to_string(type);
@@ -68,6 +75,20 @@ std::string formatDouble(double value, int digits)
     char text[64];
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
+}
+
+std::string formatSingle(float value)
+{
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+float toSingle(const std::string& text)
+{
+    float value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        throw std::runtime_error("'" + text + "' is no Single");
+    return value;
 }
 
 ReadDatabase readWithLibmdb(const std::filesystem::path& file)
@@ -106,6 +127,8 @@ ReadDatabase readWithLibmdb(const std::filesystem::path& file)
                     row.emplace_back(text == "TRUE" ? "true" : "false");
                 else if (columns[c]->cur_value_len == 0)
                     row.emplace_back(std::nullopt);
+                else if (columns[c]->col_type == MDB_FLOAT)
+                    row.emplace_back(formatSingle(toSingle(text)));
                 else if (columns[c]->col_type == MDB_DOUBLE)
                     row.emplace_back(formatDouble(std::stod(text), 16));
                 else
@@ -173,6 +196,8 @@ ReadDatabase readWithMdbReader(const std::filesystem::path& file, const std::opt
                     row.emplace_back(std::nullopt);
                 else if (value.isBool())
                     row.emplace_back(value.toBool() ? "true" : "false");
+                else if (kinds[c] == "float")
+                    row.emplace_back(formatSingle(static_cast<float>(value.toDouble())));
                 else if (kinds[c] == "double")
                     row.emplace_back(formatDouble(value.toDouble(), 17));
                 else if (value.isDouble())

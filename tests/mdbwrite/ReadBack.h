@@ -5,8 +5,9 @@
 #include <vector>
 
 // A database as a reader returned it: column types as "Text(50)", "Long",
-// "Integer", "Double", "Boolean", "DateTime"; values as text (DateTime as
-// "YYYY-MM-DD HH:MM:SS", Boolean as "true"/"false"), NULL as nullopt.
+// "Integer", "Single", "Double", "Currency", "Boolean", "DateTime"; values as
+// text (Single as formatSingle gives it, Currency with four decimals, DateTime
+// as "YYYY-MM-DD HH:MM:SS", Boolean as "true"/"false"), NULL as nullopt.
 struct ReadTable {
     std::string name;
     std::vector<std::pair<std::string, std::string>> columns; // name, type
@@ -27,6 +28,10 @@ ReadDatabase readWithMdbReader(const std::filesystem::path& file,
                                const std::optional<std::string>& password = std::nullopt);
 
 std::string formatDouble(double value, int digits);
+// The shortest text that reads back as the same float, and the float a
+// decimal text rounds to (subnormal ones too, which std::stof refuses).
+std::string formatSingle(float value);
+float toSingle(const std::string& text);
 
 // Runs a command through the shell; returns its exit status, output and errors.
 struct CommandResult {

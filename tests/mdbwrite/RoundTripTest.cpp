@@ -24,11 +24,22 @@ std::string typeText(const Column& column)
     case ColumnType::Text: return "Text(" + std::to_string(column.textLength) + ")";
     case ColumnType::Long: return "Long";
     case ColumnType::Integer: return "Integer";
+    case ColumnType::Single: return "Single";
     case ColumnType::Double: return "Double";
+    case ColumnType::Currency: return "Currency";
     case ColumnType::Boolean: return "Boolean";
     case ColumnType::DateTime: return "DateTime";
     }
     return "?";
+}
+
+// Both readers print a Currency with its four decimals.
+std::string withFourDecimals(const std::string& amount)
+{
+    const std::size_t point = amount.find('.');
+    if (point == std::string::npos)
+        return amount + ".0000";
+    return amount + std::string(4 - (amount.size() - point - 1), '0');
 }
 
 // What a reader should return for a written value.
@@ -45,8 +56,12 @@ std::optional<std::string> expectedValue(const Column& column, const jet::Value&
     case ColumnType::Long:
     case ColumnType::Integer:
         return std::to_string(std::stoll(text));
+    case ColumnType::Single:
+        return formatSingle(toSingle(text));
     case ColumnType::Double:
         return formatDouble(std::stod(text), reader == Reader::Libmdb ? 16 : 17);
+    case ColumnType::Currency:
+        return withFourDecimals(text);
     case ColumnType::Boolean:
         return text == "true" || text == "1" || text == "yes" ? "true" : "false";
     case ColumnType::DateTime: {
@@ -102,17 +117,24 @@ Table everyType()
                  {"Port", ColumnType::Long},
                  {"Channel", ColumnType::Integer},
                  {"Gain", ColumnType::Double},
+                 {"Level", ColumnType::Single},
+                 {"Price", ColumnType::Currency},
                  {"Enabled", ColumnType::Boolean},
                  {"Installed", ColumnType::DateTime},
                  {"Note", ColumnType::Text, 20}},
                 {}};
+    // Single: the largest float, the smallest subnormal, a whole number that
+    // rounds to its even neighbour. Currency: both ends of its range.
     table.rows = {
-        {"Front Gate", "80", "1", "0.1", "true", "2024-02-29 23:59:58", "plain"},
-        {"Ünïcödé Ωμέγα 日本語 Āā", "-2147483648", "-32768", "-2.5e-300", "false", "1900-01-01", "Ā"},
-        {std::string(255, 'x'), "2147483647", "32767", "1e308", "1", "2099-12-31 12:30", ""},
-        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "0", std::nullopt, std::nullopt},
-        {"", "0", "0", "0.30000000000000004", "yes", "1999-07-04 00:00:01", "ab"},
-        {wide, "7", "7", "7", "no", "2000-01-01", std::nullopt},
+        {"Front Gate", "80", "1", "0.1", "1.1", "12.5", "true", "2024-02-29 23:59:58", "plain"},
+        {"Ünïcödé Ωμέγα 日本語 Āā", "-2147483648", "-32768", "-2.5e-300", "-3.4028235e38", "-922337203685477.5808",
+         "false", "1900-01-01", "Ā"},
+        {std::string(255, 'x'), "2147483647", "32767", "1e308", "1e-45", "922337203685477.5807", "1",
+         "2099-12-31 12:30", ""},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "0", std::nullopt,
+         std::nullopt},
+        {"", "0", "0", "0.30000000000000004", "0.1", "0", "yes", "1999-07-04 00:00:01", "ab"},
+        {wide, "7", "7", "7", "16777217", "-0.0001", "no", "2000-01-01", std::nullopt},
     };
     return table;
 }

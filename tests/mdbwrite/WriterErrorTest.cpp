@@ -70,6 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "table 'T', row 1, column 'N': '1.5' is not a whole number"},
         BadInput{"NotADouble", {oneColumn({"D", ColumnType::Double}, "1,5")},
                  "table 'T', row 1, column 'D': '1,5' is not a number"},
+        BadInput{"SingleOutOfRange", {oneColumn({"S", ColumnType::Single}, "3.5e38")},
+                 "table 'T', row 1, column 'S': '3.5e38' is outside the range of Single"},
+        BadInput{"CurrencyOutOfRange", {oneColumn({"C", ColumnType::Currency}, "922337203685477.5808")},
+                 "table 'T', row 1, column 'C': '922337203685477.5808' is outside the range of Currency "
+                 "(-922337203685477.5808 to 922337203685477.5807)"},
+        BadInput{"CurrencyFifthDecimal", {oneColumn({"C", ColumnType::Currency}, "0.00001")},
+                 "table 'T', row 1, column 'C': '0.00001' has more than 4 decimals"},
         BadInput{"NoSuchDay", {oneColumn({"When", ColumnType::DateTime}, "2023-02-29")},
                  "table 'T', row 1, column 'When': '2023-02-29' is no date between 100-01-01 and 9999-12-31"},
         BadInput{"NotADate", {oneColumn({"When", ColumnType::DateTime}, "29.02.2024")},

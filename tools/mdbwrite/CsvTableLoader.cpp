@@ -23,7 +23,7 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
-const char* const TypeList = "Text(n), Long, Integer, Double, Boolean, DateTime";
+const char* const TypeList = "Text(n), Long, Integer, Single, Double, Currency, Boolean, DateTime";
 
 int parseTextLength(const std::string& type)
 {
@@ -50,8 +50,12 @@ jet::Column parseColumnHeader(const std::string& header)
         column.type = jet::ColumnType::Long;
     else if (type == "integer")
         column.type = jet::ColumnType::Integer;
+    else if (type == "single")
+        column.type = jet::ColumnType::Single;
     else if (type == "double")
         column.type = jet::ColumnType::Double;
+    else if (type == "currency")
+        column.type = jet::ColumnType::Currency;
     else if (type == "boolean")
         column.type = jet::ColumnType::Boolean;
     else if (type == "datetime")

@@ -22,8 +22,14 @@ ColumnSpec specOf(const Column& column)
     case ColumnType::Integer:
         described.type = JetType::Integer, described.length = 2;
         break;
+    case ColumnType::Single:
+        described.type = JetType::Single, described.length = 4;
+        break;
     case ColumnType::Double:
         described.type = JetType::Double, described.length = 8;
+        break;
+    case ColumnType::Currency:
+        described.type = JetType::Currency, described.length = 8;
         break;
     case ColumnType::DateTime:
         described.type = JetType::DateTime, described.length = 8;

@@ -10,7 +10,7 @@ namespace jet {
 
 // Jet's column type codes.
 enum class JetType : std::uint8_t {
-    Boolean = 0x01, Integer = 0x03, Long = 0x04, Double = 0x07, DateTime = 0x08,
+    Boolean = 0x01, Integer = 0x03, Long = 0x04, Currency = 0x05, Single = 0x06, Double = 0x07, DateTime = 0x08,
     Text = 0x0A, LongBinary = 0x0B,
 };
 

@@ -6,6 +6,7 @@
 #include "WriteError.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -39,18 +40,54 @@ Int parseWhole(std::string_view text, const char* typeName)
     return static_cast<Int>(value);
 }
 
-double parseDouble(std::string_view text)
+// Single or Double, rounded to the nearest value of Real.
+template <typename Real>
+Real parseReal(std::string_view text, const char* typeName)
 {
     text = trimBlanks(text);
-    double value = 0;
+    Real value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
                                               std::chars_format::general);
     if (text.empty() || error == std::errc::invalid_argument || end != text.data() + text.size()
         || !std::isfinite(value))
         throw WriteError("'" + std::string(text) + "' is not a number");
     if (error == std::errc::result_out_of_range)
-        throw WriteError("'" + std::string(text) + "' is outside the range of Double");
+        throw WriteError("'" + std::string(text) + "' is outside the range of " + typeName);
     return value;
+}
+
+bool allDigits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A Currency is a whole number of ten-thousandths in 64 bits, read digit by
+// digit so that every one of its 19 digits is kept.
+std::int64_t parseCurrency(std::string_view original)
+{
+    std::string_view text = trimBlanks(original);
+    const auto fail = [&](const std::string& fault) {
+        return WriteError("'" + std::string(original) + "' " + fault);
+    };
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction))
+        throw fail("is not a number");
+    if (fraction.size() > 4)
+        throw fail("has more than 4 decimals");
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    std::uint64_t scaled = 0;
+    for (const char c : std::string(whole) + std::string(fraction) + std::string(4 - fraction.size(), '0')) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (scaled > (limit - digit) / 10)
+            throw fail("is outside the range of Currency (-922337203685477.5808 to 922337203685477.5807)");
+        scaled = scaled * 10 + digit;
+    }
+    return static_cast<std::int64_t>(negative ? 0 - scaled : scaled);
 }
 
 bool parseBoolean(std::string_view text)
@@ -210,9 +247,17 @@ StoredValue encodeValue(const Column& column, const Value& value)
         putFixed(stored, 2);
         putU16(stored.bytes.data(), static_cast<std::uint16_t>(parseWhole<std::int16_t>(text, "Integer")));
         return stored;
+    case ColumnType::Single:
+        putFixed(stored, 4);
+        putU32(stored.bytes.data(), std::bit_cast<std::uint32_t>(parseReal<float>(text, "Single")));
+        return stored;
     case ColumnType::Double:
         putFixed(stored, 8);
-        putDouble(stored.bytes.data(), parseDouble(text));
+        putDouble(stored.bytes.data(), parseReal<double>(text, "Double"));
+        return stored;
+    case ColumnType::Currency:
+        putFixed(stored, 8);
+        putU64(stored.bytes.data(), static_cast<std::uint64_t>(parseCurrency(text)));
         return stored;
     case ColumnType::DateTime:
         putFixed(stored, 8);

@@ -35,7 +35,10 @@ Types:
   Text(n)    Unicode text of at most n characters, n from 1 to 255
   Long       whole number, -2147483648 to 2147483647
   Integer    whole number, -32768 to 32767
-  Double     decimal number such as 1.5 or -2e-3
+  Single     decimal number such as 1.5 or -2e-3, kept to about 7 digits
+  Double     decimal number such as 1.5 or -2e-3, kept to about 15 digits
+  Currency   decimal number with at most 4 decimals, such as 12.5 or -0.0001,
+             kept exactly; -922337203685477.5808 to 922337203685477.5807
   Boolean    true/false, yes/no or 1/0; never empty
   DateTime   YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS
 

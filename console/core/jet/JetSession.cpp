@@ -9,10 +9,12 @@
 #include "jet/IsolatedCall.h"
 #include "jet/JetHeader.h"
 #include "jet/JetTableCopy.h"
+#include "jet/TableStreamFormat.h"
 #include "jet/TableStreamLoader.h"
 #include "jet/TableStreamWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 class JetSession : public DatabaseSession, public std::enable_shared_from_this<JetSession> {
@@ -20,6 +22,17 @@ public:
     std::unique_ptr<ResultRows> query(const std::string& sql) override;
     SqliteDatabase db;
 };
+
+// A result column that is a copied Single or Yes/No column, known by its
+// declared type, prints in that type's own form; any other value (an
+// expression's too) prints as SQLite holds it.
+std::optional<ColumnKind> printedKind(const char* declared)
+{
+    for (ColumnKind kind : {ColumnKind::Single, ColumnKind::Boolean})
+        if (declared && std::strcmp(declared, declaredType(kind)) == 0)
+            return kind;
+    return std::nullopt;
+}
 
 // The rows of one SQLite statement; keeps the session alive while it reads.
 class SqliteRows : public ResultRows {
@@ -32,6 +45,7 @@ public:
         for (int i = 0; i < count; ++i) {
             const char* table = sqlite3_column_table_name(s, i);
             columns_.push_back({sqlite3_column_name(s, i), table ? table : ""});
+            kinds_.push_back(printedKind(sqlite3_column_decltype(s, i)));
         }
     }
 
@@ -42,13 +56,18 @@ public:
     {
         sqlite3_stmt* s = statement_.get();
         const int i = static_cast<int>(column);
-        switch (sqlite3_column_type(s, i)) {
-        case SQLITE_NULL:
+        const int type = sqlite3_column_type(s, i);
+        if (type == SQLITE_NULL)
             return std::nullopt;
+        if (kinds_[column] == ColumnKind::Boolean)
+            return booleanText(sqlite3_column_int64(s, i) != 0);
+        if (kinds_[column] == ColumnKind::Single)
+            return singleText(static_cast<float>(sqlite3_column_double(s, i)));
+        switch (type) {
         case SQLITE_INTEGER:
             return integerText(sqlite3_column_int64(s, i));
         case SQLITE_FLOAT:
-            return realText(sqlite3_column_double(s, i));
+            return doubleText(sqlite3_column_double(s, i));
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, i));
             return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
@@ -59,6 +78,7 @@ public:
     std::shared_ptr<JetSession> session_;
     SqliteStatement statement_;
     std::vector<ResultColumn> columns_;
+    std::vector<std::optional<ColumnKind>> kinds_;
 };
 
 std::unique_ptr<ResultRows> JetSession::query(const std::string& sql)

@@ -1,6 +1,7 @@
 #include "jet/JetTableCopy.h"
 
 #include "Failure.h"
+#include "FieldText.h"
 #include "jet/TableStreamWriter.h"
 
 #include <mdbtools.h>
@@ -34,17 +35,19 @@ std::optional<ColumnKind> kindOf(int mdbType)
 {
     switch (mdbType) {
     case MDB_BOOL:
+        return ColumnKind::Boolean;
     case MDB_BYTE:
     case MDB_INT:
     case MDB_LONGINT:
     case MDB_COMPLEX:
         return ColumnKind::Integer;
     case MDB_FLOAT:
+        return ColumnKind::Single;
     case MDB_DOUBLE:
-        return ColumnKind::Real;
+        return ColumnKind::Double;
+    // SQLite has no exact decimal type: Currency and Decimal are kept as text.
     case MDB_MONEY:
     case MDB_NUMERIC:
-        return ColumnKind::Numeric;
     case MDB_DATETIME:
     case MDB_TEXT:
     case MDB_MEMO:
@@ -61,6 +64,13 @@ void writeText(TableStreamWriter& out, int position, char* text)
 {
     MdbTextOwner owned(text);
     out.text(position, owned ? owned.get() : "");
+}
+
+// libmdb writes a Currency or Decimal with every digit of its scale ("12.5000").
+void writeDecimal(TableStreamWriter& out, int position, char* text)
+{
+    MdbTextOwner owned(text);
+    out.text(position, decimalText(owned ? owned.get() : ""));
 }
 
 // Jet 4 text that is plain ASCII, copied straight to out: stored compressed
@@ -107,8 +117,11 @@ void writeValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, 
     case MDB_DOUBLE:
         out.real(position, mdb_get_double(mdb->pg_buf, start));
         break;
+    case MDB_MONEY:
+        writeDecimal(out, position, mdb_money_to_string(mdb, start));
+        break;
     case MDB_NUMERIC:
-        writeText(out, position, mdb_numeric_to_string(mdb, start, column->col_scale, column->col_prec));
+        writeDecimal(out, position, mdb_numeric_to_string(mdb, start, column->col_scale, column->col_prec));
         break;
     case MDB_TEXT: {
         int length = asciiText(mdb, mdb->pg_buf + start, static_cast<std::size_t>(field.siz), textBuffer);

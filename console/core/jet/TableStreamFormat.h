@@ -18,8 +18,38 @@ inline constexpr std::uint16_t RowEnd = 0;
 
 } // namespace table_stream
 
-// The SQLite type a copied column gets.
-enum class ColumnKind : char { Integer = 'I', Real = 'R', Numeric = 'N', Text = 'T', Blob = 'B' };
+// What a copied column holds. Its SQLite type follows from it (declaredType),
+// and the reading side prints a value by its column's type: a Single in its
+// own shortest form, a Yes/No as True or False.
+enum class ColumnKind : char {
+    Integer = 'I',
+    Boolean = 'Y',
+    Single = 'F',
+    Double = 'R',
+    Text = 'T',
+    Blob = 'B',
+};
+
+// The column's type in SQLite, after Access SQL's names; null for a kind the
+// stream does not know.
+constexpr const char* declaredType(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Integer:
+        return "INTEGER";
+    case ColumnKind::Boolean:
+        return "BIT";
+    case ColumnKind::Single:
+        return "REAL";
+    case ColumnKind::Double:
+        return "DOUBLE";
+    case ColumnKind::Text:
+        return "TEXT";
+    case ColumnKind::Blob:
+        return "BLOB";
+    }
+    return nullptr;
+}
 
 struct StreamColumn {
     std::string name;

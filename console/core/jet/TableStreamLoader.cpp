@@ -18,24 +18,6 @@ namespace {
 // Rows per multi-row insert, unless SQLite's limit on parameters is lower.
 constexpr int BatchRows = 64;
 constexpr const char* Malformed = "the reader sent a malformed answer";
-
-const char* sqliteType(ColumnKind kind)
-{
-    switch (kind) {
-    case ColumnKind::Integer:
-        return "INTEGER";
-    case ColumnKind::Real:
-        return "REAL";
-    case ColumnKind::Numeric:
-        return "NUMERIC";
-    case ColumnKind::Text:
-        return "TEXT";
-    case ColumnKind::Blob:
-        return "BLOB";
-    }
-    throw Failure(Malformed);
-}
-
 } // namespace
 
 // Reads a message front to back; running past its end fails.
@@ -136,7 +118,9 @@ void TableStreamLoader::createTable(MessageReader& in)
     auto& [table, columns] = tables_.emplace_back(name, std::vector<std::string>{});
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::string& column = columns.emplace_back(doubleQuoted(in.bytes()));
-        const char* type = sqliteType(static_cast<ColumnKind>(in.get<char>()));
+        const char* type = declaredType(static_cast<ColumnKind>(in.get<char>()));
+        if (!type)
+            throw Failure(Malformed);
         create += (i ? ", " : "") + column + " " + type;
         row += i ? ",?" : "?";
     }

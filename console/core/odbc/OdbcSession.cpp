@@ -95,30 +95,40 @@ private:
     }
 
     // Drivers may require the columns of a row to be read in order, so the
-    // whole row is read at each fetch.
+    // whole row is read at each fetch. The column's SQL type picks the text
+    // form; SQL Server's money and decimal arrive as SQL_DECIMAL or SQL_NUMERIC.
     std::optional<std::string> read(SQLUSMALLINT column, SQLSMALLINT type) const
     {
-        SQLLEN indicator = 0;
         switch (type) {
         case SQL_TINYINT:
         case SQL_SMALLINT:
         case SQL_INTEGER:
         case SQL_BIGINT:
-        case SQL_BIT: {
-            std::int64_t number = 0;
-            statement_.check(SQLGetData(statement_.get(), column, SQL_C_SBIGINT, &number, sizeof number, &indicator));
-            return indicator == SQL_NULL_DATA ? std::nullopt : std::optional(integerText(number));
-        }
+            return number<std::int64_t>(column, SQL_C_SBIGINT, integerText);
+        case SQL_BIT:
+            return number<unsigned char>(column, SQL_C_BIT, [](unsigned char bit) { return booleanText(bit); });
         case SQL_REAL:
+            return number<float>(column, SQL_C_FLOAT, singleText);
         case SQL_FLOAT:
-        case SQL_DOUBLE: {
-            double number = 0;
-            statement_.check(SQLGetData(statement_.get(), column, SQL_C_DOUBLE, &number, sizeof number, &indicator));
-            return indicator == SQL_NULL_DATA ? std::nullopt : std::optional(realText(number));
+        case SQL_DOUBLE:
+            return number<double>(column, SQL_C_DOUBLE, doubleText);
+        case SQL_DECIMAL:
+        case SQL_NUMERIC: {
+            const auto decimal = text(column);
+            return decimal ? std::optional(decimalText(*decimal)) : std::nullopt;
         }
         default:
             return text(column);
         }
+    }
+
+    template <typename Number, typename Print>
+    std::optional<std::string> number(SQLUSMALLINT column, SQLSMALLINT cType, Print print) const
+    {
+        Number value{};
+        SQLLEN indicator = 0;
+        statement_.check(SQLGetData(statement_.get(), column, cType, &value, sizeof value, &indicator));
+        return indicator == SQL_NULL_DATA ? std::nullopt : std::optional(print(value));
     }
 
     // Text in pieces, for values longer than one buffer.
