@@ -2,29 +2,17 @@
 // been painted, and printing the time from process start to that moment.
 #include "ProcessClock.h"
 
-#include "ConsoleSettings.h"
-#include "Form1.h"
-#include "MessageBoxDialogs.h"
-#include "SimulatedPlayer.h"
+#include "ConsoleApplication.h"
 
 #include <QApplication>
-#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    const std::string folder = QCoreApplication::applicationDirPath().toStdString();
-    MessageBoxDialogs dialogs;
-    auto* player = new SimulatedPlayer;
-    Form1 window(*player, player, dialogs, ConsoleSettings::load(folder), folder);
-    dialogs.setParent(&window);
-    window.Form_Load();
-    window.show();
-    // Once the first paint has been delivered the window is on screen.
-    QTimer::singleShot(0, &app, [&] {
-        window.repaint();
+    ConsoleApplication console(argc, argv);
+    return console.run([] {
         std::printf("%.3f\n", millisecondsSinceProcessStart());
-        app.quit();
+        QApplication::quit();
     });
-    return app.exec();
 }

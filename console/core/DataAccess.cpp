@@ -5,9 +5,13 @@
 #include "ConnectionProperties.h"
 #include "DatabaseSession.h"
 #include "Failure.h"
-#include "jet/JetSession.h"
-#include "odbc/OdbcSession.h"
+#include "LoadedModule.h"
 
+
+const SessionBackend& SessionBackend::in(const std::string& module)
+{
+    return LoadedModule::named(module).entry<SessionBackendEntry>("orvaneSessionBackend")();
+}
 
 Connection::Connection(std::string odbcDriver) : odbcDriver_(std::move(odbcDriver)) {}
 
@@ -20,10 +24,11 @@ void Connection::Open(const std::string& connectionString, const std::string& us
         throw Failure(data_access_text::ObjectOpen);
     const auto properties = ConnectionProperties::parse(connectionString);
     const std::string provider = properties.getOr("Provider", "");
+    const SessionRequest request{properties, odbcDriver_, user, password};
     if (ascii::sameIgnoringCase(provider, "Microsoft.Jet.OLEDB.4.0"))
-        session_ = openJetSession(properties);
+        session_ = SessionBackend::in("orvane_jet").open(request);
     else if (ascii::sameIgnoringCase(provider, "SQLOLEDB.1") || ascii::sameIgnoringCase(provider, "SQLOLEDB"))
-        session_ = openOdbcSession(properties, odbcDriver_, user, password);
+        session_ = SessionBackend::in("orvane_odbc").open(request);
     else
         throw Failure(data_access_text::ProviderNotFound);
 }

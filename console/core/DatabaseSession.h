@@ -28,3 +28,28 @@ public:
     virtual ~DatabaseSession() = default;
     virtual std::unique_ptr<ResultRows> query(const std::string& sql) = 0;
 };
+
+class ConnectionProperties;
+
+// What a back end needs to open its database: the connection string's
+// properties, the ODBC driver to use, and the user and password given apart
+// from the string.
+struct SessionRequest {
+    const ConnectionProperties& properties;
+    std::string odbcDriver;
+    std::string user;
+    std::string password;
+};
+
+// A data-access back end, kept in a module of its own (orvane_jet,
+// orvane_odbc) whose entry point orvaneSessionBackend returns it.
+class SessionBackend {
+public:
+    virtual ~SessionBackend() = default;
+    virtual std::shared_ptr<DatabaseSession> open(const SessionRequest& request) const = 0;
+
+    // The back end in that module, loaded at its first use.
+    static const SessionBackend& in(const std::string& module);
+};
+
+using SessionBackendEntry = const SessionBackend&();

@@ -2,8 +2,7 @@
 
 #include "AsciiCase.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 namespace {
 
@@ -19,8 +18,15 @@ std::string_view trimmed(std::string_view text)
 
 IniGroup IniGroup::read(const std::filesystem::path& file, std::string_view group)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Plain C input: the settings are read as the console starts, and the
+    // streams library would set up its locales for one small file.
+    std::string text;
+    if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            text.append(buffer, got);
+        std::fclose(in);
+    }
     return parse(text, group);
 }
 

@@ -1,8 +1,7 @@
 #include "RequestClient.h"
 
 #include "Failure.h"
-
-#include <httplib.h>
+#include "HttpTransport.h"
 
 #include <chrono>
 
@@ -22,35 +21,32 @@ std::string RequestClient::SendRequest(const std::string& host, std::int32_t por
     if (port < 1 || port > 65535)
         throw Failure(failureText(host, port, "the port lies outside 1 to 65535"));
 
-    httplib::Client client(host, port);
-    client.set_tcp_nodelay(true);
-    client.set_keep_alive(false);
-    client.set_connection_timeout(timeoutSeconds_);
-    client.set_read_timeout(timeoutSeconds_);
-    client.set_write_timeout(timeoutSeconds_);
-
     const auto started = std::chrono::steady_clock::now();
-    const httplib::Result result = client.Post("/", request, "text/xml; charset=utf-8");
+    const HttpOutcome outcome =
+        HttpTransport::instance().post(host, port, "/", request, "text/xml; charset=utf-8", timeoutSeconds_);
     // The library reports a read time-out and a dropped connection alike;
     // the time spent tells them apart.
     const bool timeSpent = std::chrono::steady_clock::now() - started >= std::chrono::seconds(timeoutSeconds_);
     const std::string waited = "no answer within " + std::to_string(timeoutSeconds_) + " s (timed out)";
 
-    if (!result) {
-        switch (result.error()) {
-        case httplib::Error::Connection:
-            throw Failure(failureText(host, port, timeSpent ? waited : "cannot connect (connection refused or host unreachable)"));
-        case httplib::Error::ConnectionTimeout:
-            throw Failure(failureText(host, port, "cannot connect within " + std::to_string(timeoutSeconds_) + " s (timed out)"));
-        case httplib::Error::Read:
-            throw Failure(failureText(host, port, timeSpent ? waited : "broken answer (no valid HTTP reply)"));
-        case httplib::Error::Write:
-            throw Failure(failureText(host, port, "the connection broke while sending the request"));
-        default:
-            throw Failure(failureText(host, port, "broken answer (" + httplib::to_string(result.error()) + ")"));
-        }
+    using Error = HttpOutcome::Error;
+    switch (outcome.error) {
+    case Error::None:
+        break;
+    case Error::Connection:
+        throw Failure(failureText(host, port,
+                                  timeSpent ? waited : "cannot connect (connection refused or host unreachable)"));
+    case Error::ConnectionTimeout:
+        throw Failure(
+            failureText(host, port, "cannot connect within " + std::to_string(timeoutSeconds_) + " s (timed out)"));
+    case Error::Read:
+        throw Failure(failureText(host, port, timeSpent ? waited : "broken answer (no valid HTTP reply)"));
+    case Error::Write:
+        throw Failure(failureText(host, port, "the connection broke while sending the request"));
+    case Error::Other:
+        throw Failure(failureText(host, port, "broken answer (" + outcome.errorText + ")"));
     }
-    if (result->status < 200 || result->status > 299)
-        throw Failure(failureText(host, port, "HTTP status " + std::to_string(result->status)));
-    return result->body;
+    if (outcome.status < 200 || outcome.status > 299)
+        throw Failure(failureText(host, port, "HTTP status " + std::to_string(outcome.status)));
+    return outcome.body;
 }

@@ -1,6 +1,6 @@
 #include "PlayerTrace.h"
 
-#include <sstream>
+#include <charconv>
 #include <type_traits>
 #include <variant>
 
@@ -8,23 +8,24 @@ namespace {
 
 std::string shown(const Variant& value)
 {
-    std::ostringstream out;
-    std::visit(
-        [&out](const auto& v) {
+    return std::visit(
+        [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>)
-                out << "empty";
+                return "empty";
             else if constexpr (std::is_same_v<T, bool>)
-                out << (v ? "true" : "false");
+                return v ? "true" : "false";
             else if constexpr (std::is_same_v<T, std::string>)
-                out << '"' << v << '"';
+                return '"' + v + '"';
             else if constexpr (std::is_same_v<T, Int16Ref>)
-                out << "&" << (v.target ? std::to_string(*v.target) : std::string("null"));
-            else
-                out << v;
+                return "&" + (v.target ? std::to_string(*v.target) : std::string("null"));
+            else if constexpr (std::is_same_v<T, float>) {
+                char text[32];
+                return {text, std::to_chars(text, text + sizeof text, v).ptr};
+            } else
+                return std::to_string(v);
         },
         value);
-    return out.str();
 }
 
 } // namespace

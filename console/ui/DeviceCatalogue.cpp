@@ -36,7 +36,9 @@ std::string fieldText(Recordset& records, const char* column, int device)
             return *value;
         throw Failure("Invalid use of Null");
     } catch (const Failure& failure) {
-        throw Failure("device " + std::to_string(device) + ", column " + column + ": " + failure.what());
+        std::string where = "device " + std::to_string(device);
+        where.append(", column ").append(column).append(": ").append(failure.what());
+        throw Failure(where);
     }
 }
 

@@ -9,7 +9,9 @@ std::string digitalOutputNodeKey(const std::string& nodeKey)
     if (nodeKey.empty())
         throw Failure(failure_text::InvalidArgument);
     // Drop the last character, not the last byte of a longer UTF-8 sequence.
-    return nodeKey.substr(0, utf8::characterStart(nodeKey, nodeKey.size() - 1)) + "3";
+    std::string outputKey(nodeKey, 0, utf8::characterStart(nodeKey, nodeKey.size() - 1));
+    outputKey += '3';
+    return outputKey;
 }
 
 void DigitalOutputCommands::switchOutput(const std::string& command)

@@ -1,6 +1,7 @@
 #include "FormLayout.h"
 
 #include "OptionGroupFocus.h"
+#include "PasswordStyle.h"
 #include "PictureArt.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -29,10 +31,19 @@ class Builder {
 public:
     explicit Builder(QWidget* form) : form_(form) {}
 
+    // Controls are made with the form as their parent, so each takes the
+    // form's font as it is made instead of laying its text out twice.
+    template <typename Control, typename... Args>
+    Control* make(Args&&... args)
+    {
+        return new Control(std::forward<Args>(args)..., form_);
+    }
+
     template <typename Control>
     Control* place(Control* control, const char* name, Twips at, const QString& readableName)
     {
-        control->setParent(form_);
+        if (control->parentWidget() != form_)
+            control->setParent(form_);
         control->setObjectName(QString::fromLatin1(name));
         control->setAccessibleName(readableName);
         control->setAccessibleDescription(QString::fromLatin1(name));
@@ -42,11 +53,14 @@ public:
 
     QLabel* label(const char* name, const QString& caption, Twips at, const char* tag = nullptr)
     {
-        auto* label = place(new QLabel(caption), name, at, caption);
+        auto* label = place(make<QLabel>(caption), name, at, caption);
         label->setWordWrap(at.height > 400);
         // A caption wider than its place in this font still reads whole.
-        if (!label->wordWrap() && label->sizeHint().width() > label->width())
-            label->resize(label->sizeHint().width(), label->height());
+        if (!label->wordWrap()) {
+            const int width = label->fontMetrics().horizontalAdvance(caption);
+            if (width > label->width())
+                label->resize(width, label->height());
+        }
         if (tag)
             label->setProperty("tag", QString::fromLatin1(tag));
         return label;
@@ -55,14 +69,14 @@ public:
     QLineEdit* textBox(const char* name, const QString& text, Twips at, const char* labelName,
                        const QString& caption, Twips labelAt)
     {
-        auto* box = place(new QLineEdit(text), name, at, caption);
+        auto* box = place(make<QLineEdit>(text), name, at, caption);
         label(labelName, caption, labelAt)->setBuddy(box);
         return box;
     }
 
     QComboBox* list(const char* name, const QStringList& entries, Twips at, const QString& readableName)
     {
-        auto* list = place(new QComboBox, name, at, readableName);
+        auto* list = place(make<QComboBox>(), name, at, readableName);
         list->addItems(entries);
         list->setCurrentIndex(-1);
         return list;
@@ -78,22 +92,22 @@ public:
 
     QPushButton* button(const char* name, const QString& caption, Twips at)
     {
-        return place(new QPushButton(caption), name, at, caption);
+        return place(make<QPushButton>(caption), name, at, caption);
     }
 
     QCheckBox* checkBox(const char* name, const QString& caption, Twips at)
     {
-        return place(new QCheckBox(caption), name, at, caption);
+        return place(make<QCheckBox>(caption), name, at, caption);
     }
 
     QToolButton* picture(const char* name, const QString& readableName, Twips at, const char* tag)
     {
-        auto* button = place(new QToolButton, name, at, readableName);
+        auto* button = place(make<QToolButton>(), name, at, readableName);
         const QPixmap art = pictureFor(name);
         button->setIcon(art);
         button->setIconSize(art.size());
+        // Raised only under the pointer: a picture, not a framed button.
         button->setAutoRaise(true);
-        button->setStyleSheet("QToolButton { border: none; padding: 0; }");
         button->setProperty("tag", QString::fromLatin1(tag));
         // A picture takes no keyboard focus: it is clicked, not tabbed to.
         button->setFocusPolicy(Qt::NoFocus);
@@ -102,7 +116,7 @@ public:
 
     QScrollBar* scrollBar(const char* name, int minimum, int maximum, int value, Twips at, const QString& readableName)
     {
-        auto* bar = place(new QScrollBar(Qt::Horizontal), name, at, readableName);
+        auto* bar = place(make<QScrollBar>(Qt::Horizontal), name, at, readableName);
         bar->setRange(minimum, maximum);
         bar->setValue(value);
         bar->setSingleStep(1);
@@ -119,13 +133,16 @@ private:
 
 } // namespace
 
+QFont FormLayout::dialogFont()
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(11);
+    return font;
+}
+
 FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::string& devicePassword)
 {
-    // The measures were laid out for a small dialog font of Arial's widths;
-    // the Chinese captions fall back to the system's CJK font.
-    QFont dialogFont("Liberation Sans");
-    dialogFont.setPixelSize(11);
-    form->setFont(dialogFont);
+    form->setFont(dialogFont());
 
     Builder b(form);
     FormControls c;
@@ -139,8 +156,8 @@ FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::
                                    {1380, 1800, 1515, 315}, "Label12", "ConnectType", {240, 1800, 1095, 255});
 
     // Database and device list; the two option buttons share the form as their group.
-    c.catalogue.OptDB[0] = b.place(new QRadioButton("SQL Server"), "OptDB(0)", {240, 2220, 1275, 255}, "SQL Server");
-    c.catalogue.OptDB[1] = b.place(new QRadioButton("Access"), "OptDB(1)", {240, 2520, 1095, 255}, "Access");
+    c.catalogue.OptDB[0] = b.place(b.make<QRadioButton>("SQL Server"), "OptDB(0)", {240, 2220, 1275, 255}, "SQL Server");
+    c.catalogue.OptDB[1] = b.place(b.make<QRadioButton>("Access"), "OptDB(1)", {240, 2520, 1095, 255}, "Access");
     c.catalogue.OptDB[0]->setChecked(true);
     new OptionGroupFocus({c.catalogue.OptDB[0], c.catalogue.OptDB[1]}, form);
     c.catalogue.txtDBName = b.textBox("txtDBName", "Text1", {1320, 2880, 1515, 315}, "Label18", "Access DB Name", {240, 2880, 975, 585});
@@ -161,7 +178,7 @@ FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::
     c.camera.txtPwd = b.textBox("txtPwd", QString::fromStdString(devicePassword), {1380, 8100, 1500, 315}, "Label7", "Password",
                          {240, 8100, 840, 225});
     c.camera.txtPwd->setEchoMode(QLineEdit::Password);
-    c.camera.txtPwd->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
+    new PasswordStyle(c.camera.txtPwd);
     c.camera.cmdAddCam = b.button("cmdAddCam", "addCam", {240, 8640, 2685, 495});
 
     // Player and playback

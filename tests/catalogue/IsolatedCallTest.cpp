@@ -1,7 +1,7 @@
 // The guard around libmdb: a child that crashes, hangs or throws becomes a
 // Failure in the caller, which goes on; its messages reach the caller as sent.
 #include "Failure.h"
-#include "jet/IsolatedCall.h"
+#include "IsolatedCall.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

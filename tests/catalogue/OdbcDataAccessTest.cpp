@@ -5,7 +5,7 @@
 #include "DataAccess.h"
 #include "Failure.h"
 #include "LoopbackPort.h"
-#include "odbc/OdbcSession.h"
+#include "OdbcSession.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

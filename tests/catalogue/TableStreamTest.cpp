@@ -1,10 +1,10 @@
 // Tables streamed from a reader process into SQLite, and messages that are
 // cut short or garbled failing cleanly.
 #include "Failure.h"
+#include "IsolatedCall.h"
 #include "Sqlite.h"
-#include "jet/IsolatedCall.h"
-#include "jet/TableStreamLoader.h"
-#include "jet/TableStreamWriter.h"
+#include "TableStreamLoader.h"
+#include "TableStreamWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -162,6 +163,8 @@ TEST_F(ConsoleLayout, ControlKindsAndRanges)
     openConsole();
     const auto& c = controls();
     EXPECT_EQ(c.camera.txtPwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(c.camera.txtPwd->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, c.camera.txtPwd),
+              '*');
     EXPECT_EQ(c.presets.txtPresetName->maxLength(), 30);
     EXPECT_TRUE(c.picture.cmbRotation->isEditable());
     for (QComboBox* list : {c.server.ConnectType, c.catalogue.cboDevice, c.camera.cboDomeType, c.camera.cboNTSC, c.motion.cmbSpeed, c.presets.cmbPresetNo})

@@ -7,7 +7,7 @@
 #include "DataAccess.h"
 #include "DoubleQuoted.h"
 #include "Failure.h"
-#include "jet/JetHeader.h"
+#include "JetHeader.h"
 
 #include <csignal>
 #include <cstdio>

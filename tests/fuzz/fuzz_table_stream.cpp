@@ -7,8 +7,8 @@
 #include "CatalogueQuery.h"
 #include "Failure.h"
 #include "Sqlite.h"
-#include "jet/TableStreamLoader.h"
-#include "jet/TableStreamWriter.h"
+#include "TableStreamLoader.h"
+#include "TableStreamWriter.h"
 
 #include <cstddef>
 #include <cstdint>

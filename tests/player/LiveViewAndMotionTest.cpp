@@ -168,8 +168,9 @@ TEST_P(PlayToggle, CallsThePlayerThenSetsCaptionAndTag)
     EXPECT_EQ(controls().player.cmdPlay->text(), c.caption);
     EXPECT_EQ(controls().player.cmdPlay->property("tag").toString(), c.tagAfter);
     EXPECT_EQ(dialogs.boxes.size(), c.failure ? 1u : 0u);
-    if (c.failure && !dialogs.boxes.empty())
+    if (c.failure && !dialogs.boxes.empty()) {
         EXPECT_EQ(dialogs.boxes[0].text, c.failure);
+    }
 }
 
 const VariantList on{true};

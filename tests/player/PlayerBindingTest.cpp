@@ -19,6 +19,8 @@ TEST(PlayerBinding, EachNamedCallUsesItsDispatchIdAndKind)
         InvokeKind kind;
     };
     std::int16_t out = 0;
+    AddCameraArgs camera;
+    camera.out = &out;
     const Row rows[] = {
         {"Playing", [](PlayerBinding& p) { p.setPlaying(true); }, 3, InvokeKind::Put},
         {"Compression", [](PlayerBinding& p) { p.setCompression(5); }, 11, InvokeKind::Put},
@@ -31,7 +33,7 @@ TEST(PlayerBinding, EachNamedCallUsesItsDispatchIdAndKind)
         {"Hue", [](PlayerBinding& p) { p.setHue(1); }, 32, InvokeKind::Put},
         {"Property33", [](PlayerBinding& p) { p.setProperty33(true); }, 33, InvokeKind::Put},
         {"Decoding", [](PlayerBinding& p) { p.setDecoding(false); }, 37, InvokeKind::Put},
-        {"AddCamera", [&out](PlayerBinding& p) { p.addCamera(AddCameraArgs{.out = &out}); }, 38, InvokeKind::Call},
+        {"AddCamera", [&camera](PlayerBinding& p) { p.addCamera(camera); }, 38, InvokeKind::Call},
         {"RemoveCameras", [](PlayerBinding& p) { p.removeCameras(); }, 41, InvokeKind::Call},
         {"Pan", [](PlayerBinding& p) { p.pan(3); }, 43, InvokeKind::Call},
         {"Tilt", [](PlayerBinding& p) { p.tilt(3); }, 44, InvokeKind::Call},

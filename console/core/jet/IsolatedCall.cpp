@@ -1,4 +1,4 @@
-#include "jet/IsolatedCall.h"
+#include "IsolatedCall.h"
 
 #include "Failure.h"
 

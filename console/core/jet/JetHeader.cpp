@@ -1,4 +1,4 @@
-#include "jet/JetHeader.h"
+#include "JetHeader.h"
 
 #include "Failure.h"
 

@@ -1,17 +1,17 @@
-#include "jet/JetSession.h"
+#include "JetSession.h"
 
 #include "ConnectionProperties.h"
 #include "DataAccess.h"
 #include "DatabaseSession.h"
 #include "Failure.h"
 #include "FieldText.h"
+#include "IsolatedCall.h"
+#include "JetHeader.h"
+#include "JetTableCopy.h"
 #include "Sqlite.h"
-#include "jet/IsolatedCall.h"
-#include "jet/JetHeader.h"
-#include "jet/JetTableCopy.h"
-#include "jet/TableStreamFormat.h"
-#include "jet/TableStreamLoader.h"
-#include "jet/TableStreamWriter.h"
+#include "TableStreamFormat.h"
+#include "TableStreamLoader.h"
+#include "TableStreamWriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "jet/JetTableCopy.h"
+#include "JetTableCopy.h"
 
 #include "Failure.h"
 #include "FieldText.h"
-#include "jet/TableStreamWriter.h"
+#include "TableStreamWriter.h"
 
 #include <mdbtools.h>
 

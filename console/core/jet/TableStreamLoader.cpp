@@ -1,10 +1,10 @@
-#include "jet/TableStreamLoader.h"
+#include "TableStreamLoader.h"
 
 #include "AsciiCase.h"
 #include "DoubleQuoted.h"
 #include "Failure.h"
 #include "Sqlite.h"
-#include "jet/TableStreamFormat.h"
+#include "TableStreamFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "jet/TableStreamWriter.h"
+#include "TableStreamWriter.h"
 
-#include "jet/IsolatedCall.h"
+#include "IsolatedCall.h"
 
 using namespace table_stream;
 

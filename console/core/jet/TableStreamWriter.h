@@ -1,5 +1,5 @@
 #pragma once
-#include "jet/TableStreamFormat.h"
+#include "TableStreamFormat.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "odbc/OdbcHandle.h"
+#include "OdbcHandle.h"
 
 #include "Failure.h"
 

@@ -1,11 +1,11 @@
-#include "odbc/OdbcSession.h"
+#include "OdbcSession.h"
 
 #include "ConnectionProperties.h"
 #include "DatabaseSession.h"
 #include "Failure.h"
 #include "FieldText.h"
 #include "NumericConversion.h"
-#include "odbc/OdbcHandle.h"
+#include "OdbcHandle.h"
 
 #include <cstdint>
 

@@ -1,0 +1,18 @@
+#pragma once
+#include <QApplication>
+
+#include <functional>
+
+// The console program: the application, the window with its player, and the
+// event loop. main() is only this; a start-up probe runs the same.
+class ConsoleApplication {
+public:
+    ConsoleApplication(int& argc, char** argv);
+
+    // Shows the window and serves it until it closes. `whenShown`, when given,
+    // runs once the window has been painted for the first time.
+    int run(const std::function<void()>& whenShown = {});
+
+private:
+    QApplication application_;
+};
