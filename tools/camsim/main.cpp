@@ -70,6 +70,15 @@ int serve(const CamsimOptions& options)
     }
     for (OnvifHttpServer& server : servers)
         server.start();
+    // Taken over before the addresses are told, so a stop that follows at
+    // once still ends camsim cleanly.
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const auto quit = [](gpointer mainLoop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(mainLoop));
+        return gboolean(G_SOURCE_CONTINUE);
+    };
+    const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
+    const guint terminate = g_unix_signal_add(SIGTERM, quit, loop);
 
     const std::string host = options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
     for (const Camera& camera : cameras) {
@@ -82,13 +91,6 @@ int serve(const CamsimOptions& options)
     }
     std::cout.flush();
 
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    const auto quit = [](gpointer mainLoop) {
-        g_main_loop_quit(static_cast<GMainLoop*>(mainLoop));
-        return gboolean(G_SOURCE_CONTINUE);
-    };
-    const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
-    const guint terminate = g_unix_signal_add(SIGTERM, quit, loop);
     g_main_loop_run(loop);
     g_source_remove(interrupt);
     g_source_remove(terminate);
