@@ -25,6 +25,15 @@ FrameRenderer::FrameRenderer(const Scene& scene, std::string name, int width, in
 
 const I420Image& FrameRenderer::render(const PtzPosition& position, std::time_t clock, std::uint64_t frameNumber)
 {
+    if (!drawn_ || drawn_->pan != position.pan || drawn_->tilt != position.tilt || drawn_->zoom != position.zoom)
+        drawView(position);
+    drawOverlay(clock, frameNumber);
+    return frame_;
+}
+
+void FrameRenderer::drawView(const PtzPosition& position)
+{
+    drawn_ = position;
     const ViewWindow view = Scene::view(position);
     const I420Image& panorama = scene_.panorama();
     const int width = frame_.width(), height = frame_.height();
@@ -59,8 +68,6 @@ const I420Image& FrameRenderer::render(const PtzPosition& position, std::time_t 
             toV[x] = fromV[chromaColumns_[x]];
         }
     }
-    drawOverlay(clock, frameNumber);
-    return frame_;
 }
 
 void FrameRenderer::drawOverlay(std::time_t clock, std::uint64_t frameNumber)

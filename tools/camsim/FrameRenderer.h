@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ OverlayLayout overlayLayout(int width, int height);
 
 // Draws frames of one camera's view at one size: a crop of the panorama
 // scaled to the frame (nearest pixel, so each frame costs little), and the
-// overlay.
+// overlay. While the head stands still only the overlay is drawn again: its
+// boxes cover the same pixels every frame.
 class FrameRenderer {
 public:
     FrameRenderer(const Scene& scene, std::string name, int width, int height);
@@ -34,6 +36,7 @@ public:
     const I420Image& render(const PtzPosition& position, std::time_t clock, std::uint64_t frameNumber);
 
 private:
+    void drawView(const PtzPosition& position);
     void drawOverlay(std::time_t clock, std::uint64_t frameNumber);
 
     const Scene& scene_;
@@ -42,4 +45,5 @@ private:
     I420Image frame_;
     std::vector<int> columns_; // scene column of each frame column, per plane
     std::vector<int> chromaColumns_;
+    std::optional<PtzPosition> drawn_; // the view the frame holds
 };
