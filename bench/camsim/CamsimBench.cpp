@@ -2,8 +2,10 @@
 // camsim's processor time for it (scene, encoder, RTSP and RTP) against the
 // floor, the same encoder with the same settings on the same frames (written
 // once by camsim --write-frames) into a fakesink, in a program of its own.
-// Both sides run in turn in one run; the ratio is of their medians. Either
-// side failing fails the run.
+// Each side is measured from its first frame on, over the same number of
+// frames: the cost of streaming, not of setting up a session. Both sides run
+// in turn in one run; the ratio is of their medians. Either side failing
+// fails the run.
 #include "CamsimProcess.h"
 #include "RatioReport.h"
 #include "StreamProfile.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr int Frames = 250; // ten seconds of the main profile
+constexpr int Frames = 500; // twenty seconds of the main profile, after the first frame
 constexpr int Runs = 5;
 
 // Processor time of a running process so far, in milliseconds.
@@ -56,8 +58,8 @@ void waitUntilIdle(pid_t pid)
     }
 }
 
-// Plays `uri` until `frames` frames (access units) have arrived; camsim's
-// processor time meanwhile.
+// Plays `uri` until `frames` frames (access units) have arrived after the
+// first; camsim's processor time meanwhile.
 std::optional<double> streamOnce(const std::string& uri, pid_t camsim, int frames)
 {
     waitUntilIdle(camsim);
@@ -69,40 +71,43 @@ std::optional<double> streamOnce(const std::string& uri, pid_t camsim, int frame
     gst_object_unref(source);
     struct Count {
         int frames = 0;
+        pid_t camsim;
+        double first = 0; // camsim's processor time when the first frame came
         GMutex mutex;
         GCond arrived;
     } count;
+    count.camsim = camsim;
     g_mutex_init(&count.mutex);
     g_cond_init(&count.arrived);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
     g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer data) {
                          auto* counted = static_cast<Count*>(data);
                          g_mutex_lock(&counted->mutex);
-                         ++counted->frames;
+                         if (counted->frames++ == 0)
+                             counted->first = processorMs(counted->camsim);
                          g_cond_signal(&counted->arrived);
                          g_mutex_unlock(&counted->mutex);
                      }),
                      &count);
     gst_object_unref(sink);
 
-    const double before = processorMs(camsim);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     const gint64 deadline = g_get_monotonic_time() + G_TIME_SPAN_SECOND * (3 * frames / StreamProfiles[0].fps + 20);
     g_mutex_lock(&count.mutex);
-    while (count.frames < frames && g_cond_wait_until(&count.arrived, &count.mutex, deadline)) {
+    while (count.frames < frames + 1 && g_cond_wait_until(&count.arrived, &count.mutex, deadline)) {
     }
-    const bool complete = count.frames >= frames;
+    const bool complete = count.frames >= frames + 1;
+    const double used = processorMs(camsim) - count.first;
     g_mutex_unlock(&count.mutex);
-    const double after = processorMs(camsim);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     g_cond_clear(&count.arrived);
     g_mutex_clear(&count.mutex);
     if (!complete) {
-        std::fprintf(stderr, "the stream brought %d of %d frames\n", count.frames, frames);
+        std::fprintf(stderr, "the stream brought %d of %d frames\n", count.frames, frames + 1);
         return std::nullopt;
     }
-    return after - before;
+    return used;
 }
 
 // The baseline program on the recorded frames; the processor time it reports.
@@ -134,8 +139,9 @@ std::optional<double> encodeOnce(const std::string& file)
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    long long microseconds = 0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "cpu_us %lld", &microseconds) != 1) {
+    long long microseconds = 0, encoded = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(text.c_str(), "cpu_us %lld frames %lld", &microseconds, &encoded) != 2 || encoded != Frames) {
         std::fprintf(stderr, "the baseline failed: %s\n", text.c_str());
         return std::nullopt;
     }
@@ -158,7 +164,7 @@ int main()
         (std::filesystem::temp_directory_path() / ("camsim-bench-" + std::to_string(getpid()) + ".i420")).string();
     int status = 1;
     try {
-        const auto written = CamsimProcess::run({"--write-frames", frames, "--frames", std::to_string(Frames)});
+        const auto written = CamsimProcess::run({"--write-frames", frames, "--frames", std::to_string(Frames + 1)});
         if (written.status != 0)
             throw std::runtime_error("camsim --write-frames failed: " + written.err);
         CamsimProcess camsim(1);
@@ -174,7 +180,7 @@ int main()
                 std::printf("run %d %s: %.0f ms\n", run + 1, oursNow ? "camsim" : "encoder alone", *used);
             }
         }
-        std::printf("frames per run: %d of %dx%d, runs each: %d\n", Frames, StreamProfiles[0].width,
+        std::printf("frames measured per run: %d of %dx%d, runs each: %d\n", Frames, StreamProfiles[0].width,
                     StreamProfiles[0].height, Runs);
         status = printRatio("camsim main stream processor time, against the same encoder on the same frames",
                             median(ours), median(baseline), "ms", 1.3)

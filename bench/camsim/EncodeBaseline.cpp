@@ -1,7 +1,8 @@
 // The floor of camsim's streaming cost: raw I420 frames read from a file and
 // encoded by the encoder described on the command line into a fakesink, as
-// fast as it goes. Prints the processor time the pipeline took, from its
-// construction to its end ("cpu_us N"), and exits 0 when it ran to the end.
+// fast as it goes. Prints the processor time spent from the first encoded
+// frame's arrival to the end, the frames after the first ("cpu_us N frames
+// M"), and exits 0 when it ran to the end.
 // Usage: camsim_encode_baseline FILE WIDTH HEIGHT FPS ENCODER_DESCRIPTION
 #include <gst/gst.h>
 
@@ -28,15 +29,29 @@ int main(int argc, char** argv)
         return 2;
     }
     gst_init(nullptr, nullptr);
-    const long long start = processorMicroseconds();
     const std::string description = std::string("filesrc location=\"") + argv[1] + "\" ! rawvideoparse format=i420 width="
-        + argv[2] + " height=" + argv[3] + " framerate=" + argv[4] + "/1 ! " + argv[5] + " ! fakesink";
+        + argv[2] + " height=" + argv[3] + " framerate=" + argv[4] + "/1 ! " + argv[5]
+        + " ! fakesink name=sink signal-handoffs=true";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline) {
         std::fprintf(stderr, "cannot build %s: %s\n", description.c_str(), error ? error->message : "?");
         return 1;
     }
+    // From the first frame on, as camsim's side is measured: the cost of
+    // setting up a pipeline is not the cost of a stream.
+    struct Count {
+        long long start = 0;
+        long long frames = 0;
+    } count;
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer data) {
+                         auto* counted = static_cast<Count*>(data);
+                         if (counted->frames++ == 0)
+                             counted->start = processorMicroseconds();
+                     }),
+                     &count);
+    gst_object_unref(sink);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* message =
@@ -44,14 +59,14 @@ int main(int argc, char** argv)
     const bool ended = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     gst_message_unref(message);
     gst_object_unref(bus);
+    const long long used = processorMicroseconds() - count.start;
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
-    const long long used = processorMicroseconds() - start;
     gst_deinit();
     if (!ended) {
         std::fprintf(stderr, "the encoding failed\n");
         return 1;
     }
-    std::printf("cpu_us %lld\n", used);
+    std::printf("cpu_us %lld frames %lld\n", used, count.frames - 1);
     return 0;
 }
