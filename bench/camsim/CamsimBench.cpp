@@ -1,8 +1,8 @@
 // One stream of camsim's main profile, played for a fixed number of frames:
 // camsim's processor time for it (scene, encoder, RTSP and RTP) against the
 // floor, the same encoder with the same settings on the same frames (written
-// once by camsim --write-frames) into a fakesink, in a program of its own.
-// Each side is measured from its first frame on, over the same number of
+// once by camsim --write-frames) into a fakesink at the same rate, in a
+// program of its own. Each side is measured from its first frame on, over the same number of
 // frames: the cost of streaming, not of setting up a session. Both sides run
 // in turn in one run; the ratio is of their medians. Either side failing
 // fails the run.
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int Frames = 500; // twenty seconds of the main profile, after the first frame
+constexpr int Frames = 300; // twelve seconds of the main profile, after the first frame
 constexpr int Runs = 5;
 
 // Processor time of a running process so far, in milliseconds.

@@ -1,6 +1,8 @@
 // The floor of camsim's streaming cost: raw I420 frames read from a file and
-// encoded by the encoder described on the command line into a fakesink, as
-// fast as it goes. Prints the processor time spent from the first encoded
+// encoded by the encoder described on the command line into a fakesink, at
+// the frames' own rate as a live stream encodes them (an encoder fed as fast
+// as it goes keeps its caches warm from frame to frame, which no camera's
+// encoder does). Prints the processor time spent from the first encoded
 // frame's arrival to the end, the frames after the first ("cpu_us N frames
 // M"), and exits 0 when it ran to the end.
 // Usage: camsim_encode_baseline FILE WIDTH HEIGHT FPS ENCODER_DESCRIPTION
@@ -31,7 +33,7 @@ int main(int argc, char** argv)
     gst_init(nullptr, nullptr);
     const std::string description = std::string("filesrc location=\"") + argv[1] + "\" ! rawvideoparse format=i420 width="
         + argv[2] + " height=" + argv[3] + " framerate=" + argv[4] + "/1 ! " + argv[5]
-        + " ! fakesink name=sink signal-handoffs=true";
+        + " ! fakesink name=sink signal-handoffs=true sync=true";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline) {

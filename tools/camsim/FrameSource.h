@@ -17,6 +17,9 @@ class Scene;
 class FrameSource {
 public:
     FrameSource(Camera& camera, const Scene& scene, std::size_t profile, GObjectPtr<GstElement> encoder);
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
 
     // The appsrc's need-data callback; `self` is the FrameSource.
     static void needData(GstAppSrc* source, guint length, gpointer self);
@@ -28,6 +31,9 @@ private:
     const std::size_t profile_;
     FrameRenderer renderer_;
     GObjectPtr<GstElement> encoder_;
+    // Frames travel in a few buffers used over and over: a fresh buffer a
+    // frame would cost an allocation and its page faults every time.
+    GObjectPtr<GstBufferPool> buffers_;
     int appliedKbps_ = 0;
     std::uint64_t frame_ = 0;
 };
