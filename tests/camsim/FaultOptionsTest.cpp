@@ -73,8 +73,8 @@ TEST(CamsimFaults, LogHasOneLinePerCallWithoutSecrets)
         lines.push_back(line);
     std::filesystem::remove(log);
     ASSERT_EQ(lines.size(), 3u);
-    const auto has = [](const std::string& line, const std::string& part) {
-        return line.find(part) != std::string::npos;
+    const auto has = [](const std::string& line, const std::string& text) {
+        return line.find(text) != std::string::npos;
     };
     EXPECT_TRUE(has(lines[0], R"("camera":2,"onvif":"media","operation":"GetProfiles","user":"root","password":"***","status":200,"fault":"")"))
         << lines[0];

@@ -29,7 +29,7 @@ struct Sighting {
 };
 
 // For every landmark of the scene that the view of `position` shows clear
-// of the edges and the text, the colour of the landmark's lower part in the
+// of the edges and the text, the colour of the landmark's lower half in the
 // picture.
 std::vector<Sighting> sightings(const Picture& picture, const Scene& scene, const PtzPosition& position);
 

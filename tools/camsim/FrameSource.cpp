@@ -10,9 +10,9 @@ FrameSource::FrameSource(Camera& camera, const Scene& scene, std::size_t profile
       renderer_(scene, camera.name, StreamProfiles[profile].width, StreamProfiles[profile].height),
       encoder_(std::move(encoder)), buffers_(gst_buffer_pool_new())
 {
-    const StreamProfile& spec = StreamProfiles[profile];
+    const StreamProfile& stream = StreamProfiles[profile];
     GstStructure* config = gst_buffer_pool_get_config(buffers_.get());
-    gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(spec.width * spec.height * 3 / 2), 2, 0);
+    gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(stream.width * stream.height * 3 / 2), 2, 0);
     gst_buffer_pool_set_config(buffers_.get(), config);
     gst_buffer_pool_set_active(buffers_.get(), TRUE);
 }

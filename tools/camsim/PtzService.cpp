@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -160,145 +161,193 @@ void appendPtzConfiguration(pugi::xml_node parent, const char* name)
     appendRange(append(configuration, "tt:ZoomLimits"), "tt:Range", "ZoomSpaces/PositionGenericSpace", 0, 1, false);
 }
 
+// Each operation but GetNodes names the profile it steers through.
+const std::map<std::string, PtzService::Operation>& PtzService::operations()
+{
+    static const std::map<std::string, Operation> table{
+        {"AbsoluteMove", &PtzService::absoluteMove},
+        {"RelativeMove", &PtzService::relativeMove},
+        {"ContinuousMove", &PtzService::continuousMove},
+        {"Stop", &PtzService::stop},
+        {"GotoHomePosition", &PtzService::gotoHome},
+        {"SetHomePosition", &PtzService::setHome},
+        {"GetStatus", &PtzService::status},
+        {"GetPresets", &PtzService::presets},
+        {"SetPreset", &PtzService::setPreset},
+        {"GotoPreset", &PtzService::gotoPreset},
+        {"RemovePreset", &PtzService::removePreset},
+        {"GetPresetTours", &PtzService::presetTours},
+        {"OperatePresetTour", &PtzService::operatePresetTour},
+    };
+    return table;
+}
+
 bool PtzService::answer(const std::string& operation, const pugi::xml_node& request, pugi::xml_node body,
                         const OnvifContext&)
 {
     const std::string response = "tptz:" + operation + "Response";
     if (operation == "GetNodes") {
-        pugi::xml_node node = append(append(body, response.c_str()), "tptz:PTZNode");
-        node.append_attribute("token") = NodeToken;
-        node.append_attribute("FixedHomePosition") = "false";
-        append(node, "tt:Name", "PTZ");
-        pugi::xml_node spaces = append(node, "tt:SupportedPTZSpaces");
-        appendRange(spaces, "tt:AbsolutePanTiltPositionSpace", "PanTiltSpaces/PositionGenericSpace", -1, 1, true);
-        appendRange(spaces, "tt:AbsoluteZoomPositionSpace", "ZoomSpaces/PositionGenericSpace", 0, 1, false);
-        appendRange(spaces, "tt:RelativePanTiltTranslationSpace", "PanTiltSpaces/TranslationGenericSpace", -1, 1, true);
-        appendRange(spaces, "tt:RelativeZoomTranslationSpace", "ZoomSpaces/TranslationGenericSpace", -1, 1, false);
-        appendRange(spaces, "tt:ContinuousPanTiltVelocitySpace", "PanTiltSpaces/VelocityGenericSpace", -1, 1, true);
-        appendRange(spaces, "tt:ContinuousZoomVelocitySpace", "ZoomSpaces/VelocityGenericSpace", -1, 1, false);
-        appendRange(spaces, "tt:PanTiltSpeedSpace", "PanTiltSpaces/GenericSpeedSpace", 0, 1, false);
-        appendRange(spaces, "tt:ZoomSpeedSpace", "ZoomSpaces/ZoomGenericSpeedSpace", 0, 1, false);
-        append(node, "tt:MaximumNumberOfPresets", std::to_string(PresetList::MaximumCount));
-        append(node, "tt:HomeSupported", "true");
-        pugi::xml_node tours = append(append(node, "tt:Extension"), "tt:SupportedPresetTour");
-        append(tours, "tt:MaximumNumberOfPresetTours", "1");
-        append(tours, "tt:PTZPresetTourOperation", "Start");
-        append(tours, "tt:PTZPresetTourOperation", "Stop");
+        nodes(append(body, response.c_str()));
         return true;
     }
-
-    const bool known = operation == "AbsoluteMove" || operation == "RelativeMove" || operation == "ContinuousMove"
-        || operation == "Stop" || operation == "GotoHomePosition" || operation == "SetHomePosition"
-        || operation == "GetStatus" || operation == "GetPresets" || operation == "SetPreset"
-        || operation == "GotoPreset" || operation == "RemovePreset" || operation == "GetPresetTours"
-        || operation == "OperatePresetTour";
-    if (!known)
+    const auto found = operations().find(operation);
+    if (found == operations().end())
         return false;
     requireProfile(request);
-    pugi::xml_node answer = append(body, response.c_str());
-    PtzMotion& ptz = camera_.ptz;
-
-    if (operation == "AbsoluteMove") {
-        const pugi::xml_node node = child(request, "Position");
-        if (!node)
-            throw faults::invalidArgument("ter:InvalidPosition", "AbsoluteMove needs a Position");
-        const Vector target = readVector(node, "PanTiltSpaces/PositionGenericSpace", "ZoomSpaces/PositionGenericSpace",
-                                         "ter:InvalidPosition");
-        if (!within(target.x, -1, 1) || !within(target.y, -1, 1) || !within(target.zoom, 0, 1))
-            throw faults::invalidArgument("ter:InvalidPosition", "the position lies outside the camera's range");
-        const PtzSpeed speed = readSpeed(request);
-        const PtzPosition now = ptz.position();
-        ptz.moveTo({target.x.value_or(now.pan), target.y.value_or(now.tilt), target.zoom.value_or(now.zoom)}, speed);
-    } else if (operation == "RelativeMove") {
-        const pugi::xml_node node = child(request, "Translation");
-        if (!node)
-            throw faults::invalidArgument("ter:InvalidTranslation", "RelativeMove needs a Translation");
-        const Vector step = readVector(node, "PanTiltSpaces/TranslationGenericSpace",
-                                       "ZoomSpaces/TranslationGenericSpace", "ter:InvalidTranslation");
-        if (!within(step.x, -1, 1) || !within(step.y, -1, 1) || !within(step.zoom, -1, 1))
-            throw faults::invalidArgument("ter:InvalidTranslation", "a translation lies within -1 and 1");
-        const PtzSpeed speed = readSpeed(request);
-        const PtzPosition now = ptz.position();
-        // A step past the end of the range stops at the end, as a real head does.
-        ptz.moveTo(PtzMotion::clamped({now.pan + step.x.value_or(0), now.tilt + step.y.value_or(0),
-                                       now.zoom + step.zoom.value_or(0)}),
-                   speed);
-    } else if (operation == "ContinuousMove") {
-        const pugi::xml_node node = child(request, "Velocity");
-        if (!node)
-            throw faults::invalidArgument("ter:InvalidVelocity", "ContinuousMove needs a Velocity");
-        const Vector velocity = readVector(node, "PanTiltSpaces/VelocityGenericSpace",
-                                           "ZoomSpaces/VelocityGenericSpace", "ter:InvalidVelocity");
-        if (!within(velocity.x, -1, 1) || !within(velocity.y, -1, 1) || !within(velocity.zoom, -1, 1))
-            throw faults::invalidArgument("ter:InvalidVelocity", "a velocity lies within -1 and 1");
-        std::chrono::milliseconds timeout(static_cast<long long>(DefaultTimeoutSeconds * 1000));
-        if (const pugi::xml_node given = child(request, "Timeout")) {
-            const auto duration = parseDuration(text(given));
-            if (!duration)
-                throw faults::invalidArgument("ter:InvalidArgs", "Timeout is no duration: " + text(given));
-            timeout = *duration;
-        }
-        ptz.moveAt({velocity.x.value_or(0), velocity.y.value_or(0), velocity.zoom.value_or(0)}, timeout);
-    } else if (operation == "Stop") {
-        const auto flag = [&](const char* name) {
-            const pugi::xml_node node = child(request, name);
-            const auto value = parseBoolean(text(node));
-            if (node && !value)
-                throw faults::invalidArgument("ter:InvalidArgs", std::string(name) + " must be true or false");
-            return value.value_or(true);
-        };
-        const bool panTilt = flag("PanTilt");
-        ptz.stop(panTilt, flag("Zoom"));
-    } else if (operation == "GotoHomePosition") {
-        const PtzSpeed speed = readSpeed(request);
-        const std::lock_guard lock(homeMutex_);
-        ptz.moveTo(home_, speed);
-    } else if (operation == "SetHomePosition") {
-        const std::lock_guard lock(homeMutex_);
-        home_ = ptz.position();
-    } else if (operation == "GetStatus") {
-        const PtzStatus now = ptz.status();
-        pugi::xml_node status = append(answer, "tptz:PTZStatus");
-        appendPosition(status, "tt:Position", now.position);
-        pugi::xml_node moving = append(status, "tt:MoveStatus");
-        append(moving, "tt:PanTilt", now.panTiltMoving ? "MOVING" : "IDLE");
-        append(moving, "tt:Zoom", now.zoomMoving ? "MOVING" : "IDLE");
-        append(status, "tt:UtcTime", utcNow());
-    } else if (operation == "GetPresets") {
-        for (const Preset& preset : presets_.all()) {
-            pugi::xml_node node = append(answer, "tptz:Preset");
-            node.append_attribute("token") = preset.token.c_str();
-            append(node, "tt:Name", preset.name);
-            appendPosition(node, "tt:PTZPosition", preset.position);
-        }
-    } else if (operation == "SetPreset") {
-        std::string token;
-        switch (presets_.save(text(child(request, "PresetToken")), text(child(request, "PresetName")), ptz.position(),
-                              token)) {
-        case PresetList::Saved::Ok: break;
-        case PresetList::Saved::UnknownToken: throw faults::invalidArgument("ter:NoToken", "no such preset");
-        case PresetList::Saved::NameTaken:
-            throw faults::invalidArgument("ter:PresetExist", "another preset has that name");
-        case PresetList::Saved::Full:
-            throw faults::actionFailed("ter:TooManyPresets", "the camera holds no more presets");
-        }
-        append(answer, "tptz:PresetToken", token);
-    } else if (operation == "GotoPreset") {
-        const auto preset = presets_.find(text(child(request, "PresetToken")));
-        if (!preset)
-            throw faults::invalidArgument("ter:NoToken", "no such preset");
-        ptz.moveTo(preset->position, readSpeed(request));
-    } else if (operation == "RemovePreset") {
-        if (!presets_.remove(text(child(request, "PresetToken"))))
-            throw faults::invalidArgument("ter:NoToken", "no such preset");
-    } else if (operation == "GetPresetTours") {
-        presetTours(answer);
-    } else
-        operatePresetTour(request);
+    (this->*found->second)(request, append(body, response.c_str()));
     return true;
 }
 
-void PtzService::presetTours(pugi::xml_node answer)
+void PtzService::nodes(pugi::xml_node answer)
+{
+    pugi::xml_node node = append(answer, "tptz:PTZNode");
+    node.append_attribute("token") = NodeToken;
+    node.append_attribute("FixedHomePosition") = "false";
+    append(node, "tt:Name", "PTZ");
+    pugi::xml_node spaces = append(node, "tt:SupportedPTZSpaces");
+    appendRange(spaces, "tt:AbsolutePanTiltPositionSpace", "PanTiltSpaces/PositionGenericSpace", -1, 1, true);
+    appendRange(spaces, "tt:AbsoluteZoomPositionSpace", "ZoomSpaces/PositionGenericSpace", 0, 1, false);
+    appendRange(spaces, "tt:RelativePanTiltTranslationSpace", "PanTiltSpaces/TranslationGenericSpace", -1, 1, true);
+    appendRange(spaces, "tt:RelativeZoomTranslationSpace", "ZoomSpaces/TranslationGenericSpace", -1, 1, false);
+    appendRange(spaces, "tt:ContinuousPanTiltVelocitySpace", "PanTiltSpaces/VelocityGenericSpace", -1, 1, true);
+    appendRange(spaces, "tt:ContinuousZoomVelocitySpace", "ZoomSpaces/VelocityGenericSpace", -1, 1, false);
+    appendRange(spaces, "tt:PanTiltSpeedSpace", "PanTiltSpaces/GenericSpeedSpace", 0, 1, false);
+    appendRange(spaces, "tt:ZoomSpeedSpace", "ZoomSpaces/ZoomGenericSpeedSpace", 0, 1, false);
+    append(node, "tt:MaximumNumberOfPresets", std::to_string(PresetList::MaximumCount));
+    append(node, "tt:HomeSupported", "true");
+    pugi::xml_node tours = append(append(node, "tt:Extension"), "tt:SupportedPresetTour");
+    append(tours, "tt:MaximumNumberOfPresetTours", "1");
+    append(tours, "tt:PTZPresetTourOperation", "Start");
+    append(tours, "tt:PTZPresetTourOperation", "Stop");
+}
+
+void PtzService::absoluteMove(const pugi::xml_node& request, pugi::xml_node)
+{
+    const pugi::xml_node node = child(request, "Position");
+    if (!node)
+        throw faults::invalidArgument("ter:InvalidPosition", "AbsoluteMove needs a Position");
+    const Vector target = readVector(node, "PanTiltSpaces/PositionGenericSpace", "ZoomSpaces/PositionGenericSpace",
+                                     "ter:InvalidPosition");
+    if (!within(target.x, -1, 1) || !within(target.y, -1, 1) || !within(target.zoom, 0, 1))
+        throw faults::invalidArgument("ter:InvalidPosition", "the position lies outside the camera's range");
+    const PtzSpeed speed = readSpeed(request);
+    const PtzPosition now = camera_.ptz.position();
+    camera_.ptz.moveTo({target.x.value_or(now.pan), target.y.value_or(now.tilt), target.zoom.value_or(now.zoom)},
+                       speed);
+}
+
+void PtzService::relativeMove(const pugi::xml_node& request, pugi::xml_node)
+{
+    const pugi::xml_node node = child(request, "Translation");
+    if (!node)
+        throw faults::invalidArgument("ter:InvalidTranslation", "RelativeMove needs a Translation");
+    const Vector step = readVector(node, "PanTiltSpaces/TranslationGenericSpace", "ZoomSpaces/TranslationGenericSpace",
+                                   "ter:InvalidTranslation");
+    if (!within(step.x, -1, 1) || !within(step.y, -1, 1) || !within(step.zoom, -1, 1))
+        throw faults::invalidArgument("ter:InvalidTranslation", "a translation lies within -1 and 1");
+    const PtzSpeed speed = readSpeed(request);
+    const PtzPosition now = camera_.ptz.position();
+    // A step past the end of the range stops at the end, as a real head does.
+    camera_.ptz.moveTo(PtzMotion::clamped({now.pan + step.x.value_or(0), now.tilt + step.y.value_or(0),
+                                           now.zoom + step.zoom.value_or(0)}),
+                       speed);
+}
+
+void PtzService::continuousMove(const pugi::xml_node& request, pugi::xml_node)
+{
+    const pugi::xml_node node = child(request, "Velocity");
+    if (!node)
+        throw faults::invalidArgument("ter:InvalidVelocity", "ContinuousMove needs a Velocity");
+    const Vector velocity = readVector(node, "PanTiltSpaces/VelocityGenericSpace", "ZoomSpaces/VelocityGenericSpace",
+                                       "ter:InvalidVelocity");
+    if (!within(velocity.x, -1, 1) || !within(velocity.y, -1, 1) || !within(velocity.zoom, -1, 1))
+        throw faults::invalidArgument("ter:InvalidVelocity", "a velocity lies within -1 and 1");
+    std::chrono::milliseconds timeout(static_cast<long long>(DefaultTimeoutSeconds * 1000));
+    if (const pugi::xml_node given = child(request, "Timeout")) {
+        const auto duration = parseDuration(text(given));
+        if (!duration)
+            throw faults::invalidArgument("ter:InvalidArgs", "Timeout is no duration: " + text(given));
+        timeout = *duration;
+    }
+    camera_.ptz.moveAt({velocity.x.value_or(0), velocity.y.value_or(0), velocity.zoom.value_or(0)}, timeout);
+}
+
+void PtzService::stop(const pugi::xml_node& request, pugi::xml_node)
+{
+    const auto flag = [&](const char* name) {
+        const pugi::xml_node node = child(request, name);
+        const auto value = parseBoolean(text(node));
+        if (node && !value)
+            throw faults::invalidArgument("ter:InvalidArgs", std::string(name) + " must be true or false");
+        return value.value_or(true);
+    };
+    const bool panTilt = flag("PanTilt");
+    camera_.ptz.stop(panTilt, flag("Zoom"));
+}
+
+void PtzService::gotoHome(const pugi::xml_node& request, pugi::xml_node)
+{
+    const PtzSpeed speed = readSpeed(request);
+    const std::lock_guard lock(homeMutex_);
+    camera_.ptz.moveTo(home_, speed);
+}
+
+void PtzService::setHome(const pugi::xml_node&, pugi::xml_node)
+{
+    const std::lock_guard lock(homeMutex_);
+    home_ = camera_.ptz.position();
+}
+
+void PtzService::status(const pugi::xml_node&, pugi::xml_node answer)
+{
+    const PtzStatus now = camera_.ptz.status();
+    pugi::xml_node status = append(answer, "tptz:PTZStatus");
+    appendPosition(status, "tt:Position", now.position);
+    pugi::xml_node moving = append(status, "tt:MoveStatus");
+    append(moving, "tt:PanTilt", now.panTiltMoving ? "MOVING" : "IDLE");
+    append(moving, "tt:Zoom", now.zoomMoving ? "MOVING" : "IDLE");
+    append(status, "tt:UtcTime", utcNow());
+}
+
+void PtzService::presets(const pugi::xml_node&, pugi::xml_node answer)
+{
+    for (const Preset& preset : presets_.all()) {
+        pugi::xml_node node = append(answer, "tptz:Preset");
+        node.append_attribute("token") = preset.token.c_str();
+        append(node, "tt:Name", preset.name);
+        appendPosition(node, "tt:PTZPosition", preset.position);
+    }
+}
+
+void PtzService::setPreset(const pugi::xml_node& request, pugi::xml_node answer)
+{
+    std::string token;
+    switch (presets_.save(text(child(request, "PresetToken")), text(child(request, "PresetName")),
+                          camera_.ptz.position(), token)) {
+    case PresetList::Saved::Ok: break;
+    case PresetList::Saved::UnknownToken: throw faults::invalidArgument("ter:NoToken", "no such preset");
+    case PresetList::Saved::NameTaken: throw faults::invalidArgument("ter:PresetExist", "another preset has that name");
+    case PresetList::Saved::Full:
+        throw faults::actionFailed("ter:TooManyPresets", "the camera holds no more presets");
+    }
+    append(answer, "tptz:PresetToken", token);
+}
+
+void PtzService::gotoPreset(const pugi::xml_node& request, pugi::xml_node)
+{
+    const auto preset = presets_.find(text(child(request, "PresetToken")));
+    if (!preset)
+        throw faults::invalidArgument("ter:NoToken", "no such preset");
+    camera_.ptz.moveTo(preset->position, readSpeed(request));
+}
+
+void PtzService::removePreset(const pugi::xml_node& request, pugi::xml_node)
+{
+    if (!presets_.remove(text(child(request, "PresetToken"))))
+        throw faults::invalidArgument("ter:NoToken", "no such preset");
+}
+
+void PtzService::presetTours(const pugi::xml_node&, pugi::xml_node answer)
 {
     pugi::xml_node tour = append(answer, "tptz:PresetTour");
     tour.append_attribute("token") = TourToken;
@@ -315,7 +364,7 @@ void PtzService::presetTours(pugi::xml_node answer)
     }
 }
 
-void PtzService::operatePresetTour(const pugi::xml_node& request)
+void PtzService::operatePresetTour(const pugi::xml_node& request, pugi::xml_node)
 {
     if (text(child(request, "PresetTourToken")) != TourToken)
         throw faults::invalidArgument("ter:NoToken", "no such preset tour");

@@ -3,6 +3,7 @@
 #include "PresetList.h"
 #include "PtzMotion.h"
 
+#include <map>
 #include <mutex>
 
 struct Camera;
@@ -19,9 +20,24 @@ public:
                 const OnvifContext& context) override;
 
 private:
-    void status(pugi::xml_node body);
-    void presetTours(pugi::xml_node body);
-    void operatePresetTour(const pugi::xml_node& request);
+    // One operation: reads the request, writes into its answer element.
+    using Operation = void (PtzService::*)(const pugi::xml_node& request, pugi::xml_node answer);
+    static const std::map<std::string, Operation>& operations();
+
+    void nodes(pugi::xml_node answer);
+    void absoluteMove(const pugi::xml_node& request, pugi::xml_node answer);
+    void relativeMove(const pugi::xml_node& request, pugi::xml_node answer);
+    void continuousMove(const pugi::xml_node& request, pugi::xml_node answer);
+    void stop(const pugi::xml_node& request, pugi::xml_node answer);
+    void gotoHome(const pugi::xml_node& request, pugi::xml_node answer);
+    void setHome(const pugi::xml_node& request, pugi::xml_node answer);
+    void status(const pugi::xml_node& request, pugi::xml_node answer);
+    void presets(const pugi::xml_node& request, pugi::xml_node answer);
+    void setPreset(const pugi::xml_node& request, pugi::xml_node answer);
+    void gotoPreset(const pugi::xml_node& request, pugi::xml_node answer);
+    void removePreset(const pugi::xml_node& request, pugi::xml_node answer);
+    void presetTours(const pugi::xml_node& request, pugi::xml_node answer);
+    void operatePresetTour(const pugi::xml_node& request, pugi::xml_node answer);
 
     Camera& camera_;
     PresetList presets_;

@@ -59,10 +59,10 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
         scenes_.push_back(std::make_unique<Scene>(camera.index));
         for (std::size_t profile = 0; profile < StreamProfiles.size(); ++profile) {
             mounts_.push_back(std::make_unique<Mount>(Mount{camera, *scenes_.back(), profile}));
-            const StreamProfile& spec = StreamProfiles[profile];
+            const StreamProfile& stream = StreamProfiles[profile];
             GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
             const std::string launch = "( appsrc name=source format=time ! "
-                + encoderDescription(spec, camera.encoders.bitrateKbps(profile))
+                + encoderDescription(stream, camera.encoders.bitrateKbps(profile))
                 + " ! rtph264pay name=pay0 pt=96 config-interval=-1 )";
             gst_rtsp_media_factory_set_launch(factory, launch.c_str());
             gst_rtsp_media_factory_set_shared(factory, TRUE);
@@ -73,7 +73,7 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
                                             TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE,
                                             nullptr);
             g_signal_connect(factory, "media-configure", G_CALLBACK(configureMedia), mounts_.back().get());
-            gst_rtsp_mount_points_add_factory(mountPoints.get(), camera.streamPath(spec).c_str(), factory);
+            gst_rtsp_mount_points_add_factory(mountPoints.get(), camera.streamPath(stream).c_str(), factory);
         }
     }
     g_signal_connect(server_.get(), "client-connected", G_CALLBACK(clientConnected), this);

@@ -14,7 +14,7 @@ struct Landmark {
     Rgb colour;
 };
 
-// The part of the scene the camera sees, in scene pixels.
+// The window of the scene the camera sees, in scene pixels.
 struct ViewWindow {
     double x;
     double y;

@@ -5,7 +5,7 @@
 
 // One of the two streams every camera offers.
 struct StreamProfile {
-    const char* token;        // media profile token, also the last part of the RTSP path
+    const char* token;        // media profile token, also the last segment of the RTSP path
     const char* name;
     const char* encoderToken; // its video encoder configuration
     int width;

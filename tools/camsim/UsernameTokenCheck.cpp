@@ -49,8 +49,8 @@ std::string passwordDigest(const std::string& nonce, const std::string& created,
 {
     const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sha1(g_checksum_new(G_CHECKSUM_SHA1),
                                                                       g_checksum_free);
-    for (const std::string* part : {&nonce, &created, &password})
-        g_checksum_update(sha1.get(), reinterpret_cast<const guchar*>(part->data()), static_cast<gssize>(part->size()));
+    for (const std::string* piece : {&nonce, &created, &password})
+        g_checksum_update(sha1.get(), reinterpret_cast<const guchar*>(piece->data()), static_cast<gssize>(piece->size()));
     guint8 digest[20];
     gsize size = sizeof digest;
     g_checksum_get_digest(sha1.get(), digest, &size);
