@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"created_long_ago", with([](Credentials& c) { c.created = utcIn(-600); }), false},
         Case{"created_in_the_future", with([](Credentials& c) { c.created = utcIn(600); }), false},
         Case{"created_unreadable", with([](Credentials& c) { c.created = "yesterday"; }), false},
+        Case{"created_in_year_one", with([](Credentials& c) { c.created = "0001-01-01T00:00:00Z"; }), false},
         Case{"digest_without_created", with([](Credentials& c) { c.created = ""; }), false},
         Case{"nonce_not_base64", with([](Credentials& c) { c.nonce = "not*base64"; }), false},
         Case{"unknown_password_type", with([](Credentials& c) { c.passwordType = "#PasswordHash"; }), false}),

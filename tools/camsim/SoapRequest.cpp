@@ -168,7 +168,10 @@ std::optional<std::chrono::system_clock::time_point> parseDateTime(std::string_v
         || !readDigits(text, 2, hour) || !readSeparator(text, ':') || !readDigits(text, 2, minute)
         || !readSeparator(text, ':') || !readDigits(text, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    // Years a clock can tell: outside them the time does not fit the clock's
+    // nanoseconds.
+    if (year < 1970 || year > 2200 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59
+        || second > 60)
         return std::nullopt;
     long long milliseconds = 0;
     if (readSeparator(text, '.')) {
