@@ -5,10 +5,10 @@
 // or {error} when the camera refused (the wrong-password case).
 // Usage: node onvif_client.mjs NODE_MODULES HOST PORT USER PASSWORD
 import { createRequire } from "module";
-import { join } from "path";
+import { join, resolve } from "path";
 
 const [modules, hostname, port, username, password] = process.argv.slice(2);
-const { Cam } = createRequire(join(modules, "noop.js"))("onvif");
+const { Cam } = createRequire(join(resolve(modules), "noop.js"))("onvif");
 
 const call = (cam, method, ...args) => new Promise((resolve, reject) =>
     cam[method](...args, (error, result) => (error ? reject(error) : resolve(result))));
