@@ -93,17 +93,20 @@ TEST_F(CamsimPtz, AbsoluteMoveTakesTimeAndEndsAtItsTarget)
 }
 
 // Pan crosses one unit a second at full speed: at a quarter of it, the head
-// covers about a quarter unit a second, measured between two looks.
+// covers about a quarter unit a second, timed between two looks.
 TEST_F(CamsimPtz, MovesAtTheRequestedSpeed)
 {
     ASSERT_EQ(ptz(absoluteMove(1, 0, 0, "<tptz:Speed><tt:PanTilt x=\"0.25\" y=\"1\"/></tptz:Speed>")).status, 200);
     const auto firstLook = std::chrono::steady_clock::now();
     const Status first = status();
-    std::this_thread::sleep_for(1s); // the interval measured, not a wait for an outcome
-    const Status second = status();
+    Status later = first;
+    while (later.pan < first.pan + 0.2 && std::chrono::steady_clock::now() < firstLook + 20s) {
+        std::this_thread::sleep_for(20ms);
+        later = status();
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstLook).count();
-    EXPECT_TRUE(second.moving);
-    const double rate = (second.pan - first.pan) / seconds;
+    EXPECT_TRUE(later.moving);
+    const double rate = (later.pan - first.pan) / seconds;
     EXPECT_GT(rate, 0.25 * 0.5);
     EXPECT_LT(rate, 0.25 * 1.5);
 }
