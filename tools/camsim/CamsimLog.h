@@ -26,7 +26,6 @@ public:
     };
 
     explicit CamsimLog(const std::string& file);
-    bool enabled() const { return out_.has_value(); }
     void write(const OnvifCall& call);
     void write(const RtspSession& session);
 
