@@ -19,6 +19,9 @@ reports=$PWD/build-sanitize/sanitizer-reports
 rm -rf "$reports" && mkdir -p "$reports"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:log_path=$reports/asan
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan
+# GLib and GStreamer are not instrumented: the few reports they cause are
+# suppressed by name, each with its reason, in tests/lsan.supp.
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 status=0
 (cd build-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
 if compgen -G "$reports/*" >/dev/null; then

@@ -2,10 +2,12 @@
 # missing (a ready machine installs nothing). Sourced by run.sh and test.sh.
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
-  mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2)
-RUN_PACKAGES=(tdsodbc xvfb xauth)
+  mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev)
+# camsim: appsrc (base), RTP payloading and the RTSP server's rtpbin (good), x264enc (ugly).
+RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth dpkg-dev
-  clang libclang-rt-14-dev llvm)
+  clang libclang-rt-14-dev llvm gstreamer1.0-libav)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 

@@ -1,0 +1,195 @@
+// One stream of camsim's main profile, played for a fixed number of frames:
+// camsim's processor time for it (scene, encoder, RTSP and RTP) against the
+// floor, the same encoder with the same settings on the same frames (written
+// once by camsim --write-frames) into a fakesink at the same rate, in a
+// program of its own. Each side is measured from its first frame on, over the same number of
+// frames: the cost of streaming, not of setting up a session. Both sides run
+// in turn in one run; the ratio is of their medians. Either side failing
+// fails the run.
+#include "CamsimProcess.h"
+#include "RatioReport.h"
+#include "StreamProfile.h"
+
+#include <gst/gst.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int Frames = 300; // twelve seconds of the main profile, after the first frame
+constexpr int Runs = 5;
+
+// Processor time of a running process so far, in milliseconds.
+double processorMs(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2)); // the name may hold blanks
+    std::string field;
+    for (int i = 3; i < 14; ++i)
+        fields >> field;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Until the last session's pipeline is gone: no processor time for a while.
+void waitUntilIdle(pid_t pid)
+{
+    for (double last = processorMs(pid);;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double now = processorMs(pid);
+        if (now == last)
+            return;
+        last = now;
+    }
+}
+
+// Plays `uri` until `frames` frames (access units) have arrived after the
+// first; camsim's processor time meanwhile.
+std::optional<double> streamOnce(const std::string& uri, pid_t camsim, int frames)
+{
+    waitUntilIdle(camsim);
+    GstElement* pipeline = gst_parse_launch("rtspsrc name=source protocols=tcp latency=0 ! rtph264depay ! "
+                                            "video/x-h264,alignment=au ! fakesink name=sink signal-handoffs=true",
+                                            nullptr);
+    GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+    g_object_set(source, "location", uri.c_str(), "user-id", "root", "user-pw", "wren", nullptr);
+    gst_object_unref(source);
+    struct Count {
+        int frames = 0;
+        pid_t camsim;
+        double first = 0; // camsim's processor time when the first frame came
+        GMutex mutex;
+        GCond arrived;
+    } count;
+    count.camsim = camsim;
+    g_mutex_init(&count.mutex);
+    g_cond_init(&count.arrived);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer data) {
+                         auto* counted = static_cast<Count*>(data);
+                         g_mutex_lock(&counted->mutex);
+                         if (counted->frames++ == 0)
+                             counted->first = processorMs(counted->camsim);
+                         g_cond_signal(&counted->arrived);
+                         g_mutex_unlock(&counted->mutex);
+                     }),
+                     &count);
+    gst_object_unref(sink);
+
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    const gint64 deadline = g_get_monotonic_time() + G_TIME_SPAN_SECOND * (3 * frames / StreamProfiles[0].fps + 20);
+    g_mutex_lock(&count.mutex);
+    while (count.frames < frames + 1 && g_cond_wait_until(&count.arrived, &count.mutex, deadline)) {
+    }
+    const bool complete = count.frames >= frames + 1;
+    const double used = processorMs(camsim) - count.first;
+    g_mutex_unlock(&count.mutex);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    g_cond_clear(&count.arrived);
+    g_mutex_clear(&count.mutex);
+    if (!complete) {
+        std::fprintf(stderr, "the stream brought %d of %d frames\n", count.frames, frames + 1);
+        return std::nullopt;
+    }
+    return used;
+}
+
+// The baseline program on the recorded frames; the processor time it reports.
+std::optional<double> encodeOnce(const std::string& file)
+{
+    const StreamProfile& main = StreamProfiles[0];
+    const std::vector<std::string> args{ENCODE_BASELINE_PATH,        file,
+                                        std::to_string(main.width),  std::to_string(main.height),
+                                        std::to_string(main.fps),    encoderDescription(main, bitrateKbps(main, DefaultQuality))};
+    int out[2];
+    if (pipe(out) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    long long microseconds = 0, encoded = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(text.c_str(), "cpu_us %lld frames %lld", &microseconds, &encoded) != 2 || encoded != Frames) {
+        std::fprintf(stderr, "the baseline failed: %s\n", text.c_str());
+        return std::nullopt;
+    }
+    return static_cast<double>(microseconds) / 1000.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    stayOnThisProcessor(); // camsim, the player and the baseline on one processor
+    gst_init(nullptr, nullptr);
+    const std::string frames =
+        (std::filesystem::temp_directory_path() / ("camsim-bench-" + std::to_string(getpid()) + ".i420")).string();
+    int status = 1;
+    try {
+        const auto written = CamsimProcess::run({"--write-frames", frames, "--frames", std::to_string(Frames + 1)});
+        if (written.status != 0)
+            throw std::runtime_error("camsim --write-frames failed: " + written.err);
+        CamsimProcess camsim(1);
+        std::vector<double> ours, baseline;
+        for (int run = 0; run < Runs; ++run) {
+            // Alternate which side goes first, so neither always follows the other.
+            for (int side = 0; side < 2; ++side) {
+                const bool oursNow = (side == 0) == (run % 2 == 0);
+                const auto used = oursNow ? streamOnce(camsim.camera(0).mainUri, camsim.pid(), Frames) : encodeOnce(frames);
+                if (!used)
+                    throw std::runtime_error(oursNow ? "camsim's stream failed" : "the baseline failed");
+                (oursNow ? ours : baseline).push_back(*used);
+                std::printf("run %d %s: %.0f ms\n", run + 1, oursNow ? "camsim" : "encoder alone", *used);
+            }
+        }
+        std::printf("frames measured per run: %d of %dx%d, runs each: %d\n", Frames, StreamProfiles[0].width,
+                    StreamProfiles[0].height, Runs);
+        status = printRatio("camsim main stream processor time, against the same encoder on the same frames",
+                            median(ours), median(baseline), "ms", 1.3)
+            ? 0
+            : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "camsim_bench: %s\n", error.what());
+    }
+    std::filesystem::remove(frames);
+    gst_deinit();
+    return status;
+}

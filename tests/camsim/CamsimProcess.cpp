@@ -1,0 +1,169 @@
+#include "CamsimProcess.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+// Camsim renders its scenes before it listens; under the sanitizers that takes a while.
+constexpr auto StartLimit = std::chrono::seconds(60);
+
+pid_t spawn(const std::vector<std::string>& args, int out, int err)
+{
+    std::vector<std::string> all{CAMSIM_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    if (err >= 0)
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, CAMSIM_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " CAMSIM_PATH);
+    return pid;
+}
+
+int exitStatus(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+// camera N "NAME" onvif URL main URL sub URL
+CameraAddresses parseAnnouncement(const std::string& line)
+{
+    CameraAddresses camera;
+    const auto open = line.find('"'), close = line.find('"', open + 1);
+    if (open == std::string::npos || close == std::string::npos)
+        throw std::runtime_error("unexpected line from camsim: " + line);
+    camera.name = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 1));
+    std::string word;
+    while (rest >> word) {
+        std::string value;
+        rest >> value;
+        if (word == "onvif")
+            camera.deviceUrl = value;
+        else if (word == "main")
+            camera.mainUri = value;
+        else if (word == "sub")
+            camera.subUri = value;
+    }
+    const auto colon = camera.deviceUrl.rfind(':');
+    camera.onvifPort = colon == std::string::npos ? 0 : std::atoi(camera.deviceUrl.c_str() + colon + 1);
+    if (camera.onvifPort == 0 || camera.mainUri.empty() || camera.subUri.empty())
+        throw std::runtime_error("unexpected line from camsim: " + line);
+    return camera;
+}
+
+} // namespace
+
+CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& options)
+{
+    std::vector<std::string> args{"--cameras", std::to_string(cameras), "--port", "0", "--rtsp-port", "0"};
+    args.insert(args.end(), options.begin(), options.end());
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = spawn(args, out[1], -1);
+    close(out[1]);
+
+    // One line per camera once camsim listens.
+    std::string pending;
+    const auto deadline = std::chrono::steady_clock::now() + StartLimit;
+    while (static_cast<int>(cameras_.size()) < cameras) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{out[0], POLLIN, 0};
+        char buffer[1024];
+        ssize_t n = 0;
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0
+            || (n = read(out[0], buffer, sizeof buffer)) <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            cameras_.push_back(parseAnnouncement(pending.substr(0, end)));
+            pending.erase(0, end + 1);
+        }
+    }
+    close(out[0]);
+    if (static_cast<int>(cameras_.size()) < cameras) {
+        ::kill(pid_, SIGKILL);
+        exitStatus(pid_);
+        pid_ = -1;
+        throw std::runtime_error("camsim did not start");
+    }
+}
+
+CamsimProcess::~CamsimProcess()
+{
+    stop();
+}
+
+int CamsimProcess::stop()
+{
+    if (pid_ <= 0)
+        return -1;
+    ::kill(pid_, SIGTERM);
+    const int status = exitStatus(pid_);
+    pid_ = -1;
+    return status;
+}
+
+CamsimProcess::Run CamsimProcess::run(const std::vector<std::string>& args)
+{
+    char outName[] = "/tmp/camsim-out-XXXXXX";
+    char errName[] = "/tmp/camsim-err-XXXXXX";
+    const int out = mkstemp(outName), err = mkstemp(errName);
+    unlink(outName);
+    unlink(errName);
+    const pid_t pid = spawn(args, out, err);
+    Run run{exitStatus(pid), "", ""};
+    lseek(out, 0, SEEK_SET);
+    lseek(err, 0, SEEK_SET);
+    run.out = readAll(out);
+    run.err = readAll(err);
+    close(out);
+    close(err);
+    return run;
+}
+
+int unusedLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}

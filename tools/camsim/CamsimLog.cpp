@@ -1,0 +1,73 @@
+#include "CamsimLog.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+std::string json(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            (out += '\\') += c;
+        else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string utcNow()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03lldZ", static_cast<long long>(millis));
+    return text;
+}
+
+} // namespace
+
+CamsimLog::CamsimLog(const std::string& file)
+{
+    if (file.empty())
+        return;
+    out_.emplace(file, std::ios::app);
+    if (!*out_)
+        throw std::runtime_error("cannot open the log file " + file);
+}
+
+void CamsimLog::write(const OnvifCall& call)
+{
+    line("\"camera\":" + std::to_string(call.camera) + ",\"onvif\":" + json(call.service)
+         + ",\"operation\":" + json(call.operation) + ",\"user\":" + json(call.user)
+         + ",\"password\":" + json(call.passwordGiven ? "***" : "") + ",\"status\":" + std::to_string(call.status)
+         + ",\"fault\":" + json(call.fault));
+}
+
+void CamsimLog::write(const RtspSession& session)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", session.seconds);
+    line("\"rtsp\":" + json(session.path) + ",\"client\":" + json(session.client) + ",\"seconds\":" + seconds
+         + ",\"end\":" + json(session.end));
+}
+
+void CamsimLog::line(const std::string& fields)
+{
+    if (!out_)
+        return;
+    const std::string text = "{\"time\":" + json(utcNow()) + "," + fields + "}\n";
+    const std::lock_guard lock(mutex_);
+    *out_ << text << std::flush;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "FrameRenderer.h"
+#include "GstOwners.h"
+
+#include <gst/app/gstappsrc.h>
+
+#include <cstdint>
+
+struct Camera;
+class Scene;
+
+// Feeds one playing stream: each time its appsrc asks, draws the next frame
+// of the camera's view as the PTZ state has it now and pushes it, stamped
+// with its place in the stream. The sinks of the RTSP server keep to the
+// clock, so frames are drawn at the stream's rate and only while it plays.
+// It also carries the camera's current encoder quality to the encoder.
+class FrameSource {
+public:
+    FrameSource(Camera& camera, const Scene& scene, std::size_t profile, GObjectPtr<GstElement> encoder);
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    // The appsrc's need-data callback; `self` is the FrameSource.
+    static void needData(GstAppSrc* source, guint length, gpointer self);
+
+private:
+    void push(GstAppSrc* source);
+
+    Camera& camera_;
+    const std::size_t profile_;
+    FrameRenderer renderer_;
+    GObjectPtr<GstElement> encoder_;
+    // Frames travel in a few buffers used over and over: a fresh buffer a
+    // frame would cost an allocation and its page faults every time.
+    GObjectPtr<GstBufferPool> buffers_;
+    int appliedKbps_ = 0;
+    std::uint64_t frame_ = 0;
+};

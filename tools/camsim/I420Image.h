@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// A colour as the picture stores it: BT.601 studio-range Y, Cb, Cr.
+struct Yuv {
+    std::uint8_t y;
+    std::uint8_t u;
+    std::uint8_t v;
+};
+
+struct Rgb {
+    std::uint8_t r;
+    std::uint8_t g;
+    std::uint8_t b;
+};
+
+Yuv toYuv(Rgb colour);
+
+// A planar 4:2:0 picture of even size, planes packed one after another
+// (the layout GStreamer gives I420 of widths that are a multiple of 8).
+class I420Image {
+public:
+    I420Image(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::uint8_t* y() { return data_.data(); }
+    std::uint8_t* u() { return y() + width_ * height_; }
+    std::uint8_t* v() { return u() + (width_ / 2) * (height_ / 2); }
+    const std::uint8_t* data() const { return data_.data(); }
+    const std::uint8_t* y() const { return data_.data(); }
+    const std::uint8_t* u() const { return y() + width_ * height_; }
+    const std::uint8_t* v() const { return u() + (width_ / 2) * (height_ / 2); }
+    std::size_t size() const { return data_.size(); }
+
+    // Fills the rectangle, widened to even edges so the chroma covers it whole.
+    void fill(int x, int y, int width, int height, Yuv colour);
+    // Sets the luma of one pixel (text and lines drawn over a flat colour).
+    void setLuma(int x, int y, std::uint8_t luma);
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> data_;
+};
+
+// Studio-range extremes, for text and its backing.
+inline constexpr Yuv Black{16, 128, 128};
+inline constexpr std::uint8_t WhiteLuma = 235;

@@ -1,0 +1,181 @@
+#include "RtspStreamServer.h"
+
+#include "Camera.h"
+#include "FrameSource.h"
+
+#include <chrono>
+#include <stdexcept>
+
+// One profile of one camera, as its media factory sees it.
+struct RtspStreamServer::Mount {
+    Camera& camera;
+    const Scene& scene;
+    std::size_t profile;
+};
+
+// What camsim remembers of a connected client, for the log and the cut.
+struct RtspStreamServer::Client {
+    RtspStreamServer& server;
+    std::string address;
+    std::string path; // of the first PLAY
+    std::chrono::steady_clock::time_point started;
+    std::string end = "closed";
+    bool closed = false;
+};
+
+namespace {
+
+constexpr const char* ViewerRole = "viewer";
+
+// A cut holds the client weakly: a client gone by then needs no cut.
+struct PendingCut {
+    GWeakRef client;
+};
+
+} // namespace
+
+RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
+    : cutAfterSeconds_(settings.cutAfterSeconds), log_(log), server_(gst_rtsp_server_new())
+{
+    gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
+    gst_rtsp_server_set_service(server_.get(), std::to_string(settings.port).c_str());
+
+    GObjectPtr<GstRTSPAuth> auth(gst_rtsp_auth_new());
+    gst_rtsp_auth_set_supported_methods(auth.get(),
+                                        static_cast<GstRTSPAuthMethod>(GST_RTSP_AUTH_BASIC | GST_RTSP_AUTH_DIGEST));
+    gst_rtsp_auth_set_realm(auth.get(), "camsim");
+    if (!settings.refuseCredentials) {
+        GstRTSPToken* token =
+            gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, ViewerRole, nullptr);
+        const GCharPtr basic(gst_rtsp_auth_make_basic(settings.account.c_str(), settings.password.c_str()));
+        gst_rtsp_auth_add_basic(auth.get(), basic.get(), token);
+        gst_rtsp_auth_add_digest(auth.get(), settings.account.c_str(), settings.password.c_str(), token);
+        gst_rtsp_token_unref(token);
+    }
+    gst_rtsp_server_set_auth(server_.get(), auth.get());
+
+    GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
+    for (Camera& camera : cameras) {
+        scenes_.push_back(std::make_unique<Scene>(camera.index));
+        for (std::size_t profile = 0; profile < StreamProfiles.size(); ++profile) {
+            mounts_.push_back(std::make_unique<Mount>(Mount{camera, *scenes_.back(), profile}));
+            const StreamProfile& stream = StreamProfiles[profile];
+            GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
+            const std::string launch = "( appsrc name=source format=time ! "
+                + encoderDescription(stream, camera.encoders.bitrateKbps(profile))
+                + " ! rtph264pay name=pay0 pt=96 config-interval=-1 )";
+            gst_rtsp_media_factory_set_launch(factory, launch.c_str());
+            gst_rtsp_media_factory_set_shared(factory, TRUE);
+            // Unicast only: nothing is ever sent to a multicast group.
+            gst_rtsp_media_factory_set_protocols(
+                factory, static_cast<GstRTSPLowerTrans>(GST_RTSP_LOWER_TRANS_UDP | GST_RTSP_LOWER_TRANS_TCP));
+            gst_rtsp_media_factory_add_role(factory, ViewerRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN,
+                                            TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE,
+                                            nullptr);
+            g_signal_connect(factory, "media-configure", G_CALLBACK(configureMedia), mounts_.back().get());
+            gst_rtsp_mount_points_add_factory(mountPoints.get(), camera.streamPath(stream).c_str(), factory);
+        }
+    }
+    g_signal_connect(server_.get(), "client-connected", G_CALLBACK(clientConnected), this);
+
+    source_ = gst_rtsp_server_attach(server_.get(), nullptr);
+    if (source_ == 0)
+        throw std::runtime_error("cannot listen for RTSP on " + settings.address + ":" + std::to_string(settings.port));
+    port_ = gst_rtsp_server_get_bound_port(server_.get());
+}
+
+RtspStreamServer::~RtspStreamServer()
+{
+    g_source_remove(source_);
+    // Close every client, then let the main context finish what closing
+    // starts, so each pipeline is gone before GStreamer is.
+    GList* clients = gst_rtsp_server_client_filter(
+        server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
+    for (GList* item = clients; item; item = item->next)
+        gst_rtsp_client_close(GST_RTSP_CLIENT(item->data));
+    g_list_free_full(clients, g_object_unref);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    server_.reset();
+    gst_rtsp_thread_pool_cleanup();
+}
+
+void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
+{
+    const Mount& mount = *static_cast<Mount*>(data);
+    const StreamProfile& profile = StreamProfiles[mount.profile];
+    GObjectPtr<GstElement> pipeline(gst_rtsp_media_get_element(media));
+    GObjectPtr<GstElement> source(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "source"));
+    GObjectPtr<GstElement> encoder(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "encoder"));
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
+                                        profile.width, "height", G_TYPE_INT, profile.height, "framerate",
+                                        GST_TYPE_FRACTION, profile.fps, 1, nullptr);
+    g_object_set(source.get(), "caps", caps, nullptr);
+    gst_caps_unref(caps);
+
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = &FrameSource::needData;
+    // The appsrc owns its FrameSource and deletes it with itself.
+    gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
+                              new FrameSource(mount.camera, mount.scene, mount.profile, std::move(encoder)),
+                              [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
+}
+
+void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self)
+{
+    GstRTSPConnection* connection = gst_rtsp_client_get_connection(client);
+    auto* record = new Client{*static_cast<RtspStreamServer*>(self), connection ? gst_rtsp_connection_get_ip(connection) : "", "", {}};
+    g_object_set_data_full(G_OBJECT(client), "camsim-client", record,
+                           [](gpointer data) { delete static_cast<Client*>(data); });
+    g_signal_connect(client, "play-request", G_CALLBACK(playRequested), record);
+    g_signal_connect(client, "teardown-request", G_CALLBACK(teardownRequested), record);
+    g_signal_connect(client, "closed", G_CALLBACK(clientClosed), record);
+}
+
+void RtspStreamServer::playRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer data)
+{
+    Client& record = *static_cast<Client*>(data);
+    if (!record.path.empty())
+        return; // a PLAY after a pause: the same session goes on
+    record.path = context->uri && context->uri->abspath ? context->uri->abspath : "";
+    record.started = std::chrono::steady_clock::now();
+    if (record.server.cutAfterSeconds_ > 0) {
+        auto* cut = new PendingCut;
+        g_weak_ref_init(&cut->client, client);
+        g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, static_cast<guint>(record.server.cutAfterSeconds_), cutSession,
+                                   cut, [](gpointer data) {
+                                       auto* pending = static_cast<PendingCut*>(data);
+                                       g_weak_ref_clear(&pending->client);
+                                       delete pending;
+                                   });
+    }
+}
+
+void RtspStreamServer::teardownRequested(GstRTSPClient*, GstRTSPContext*, gpointer data)
+{
+    static_cast<Client*>(data)->end = "teardown";
+}
+
+void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
+{
+    Client& record = *static_cast<Client*>(data);
+    record.closed = true;
+    if (record.path.empty())
+        return; // never played: no session to tell of
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
+    record.server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end});
+}
+
+gboolean RtspStreamServer::cutSession(gpointer data)
+{
+    GstRTSPClient* client = static_cast<GstRTSPClient*>(g_weak_ref_get(&static_cast<PendingCut*>(data)->client));
+    if (!client)
+        return G_SOURCE_REMOVE;
+    auto* record = static_cast<Client*>(g_object_get_data(G_OBJECT(client), "camsim-client"));
+    if (record && !record->closed) {
+        record->end = "cut";
+        gst_rtsp_client_close(client);
+    }
+    g_object_unref(client);
+    return G_SOURCE_REMOVE;
+}

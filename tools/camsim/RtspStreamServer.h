@@ -1,0 +1,57 @@
+#pragma once
+#include "CamsimLog.h"
+#include "GstOwners.h"
+#include "Scene.h"
+
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Camera;
+
+struct RtspSettings {
+    std::string address;
+    int port;                 // 0: a free port
+    std::string account;
+    std::string password;
+    bool refuseCredentials;   // no login is accepted
+    int cutAfterSeconds;      // 0: sessions are never cut
+};
+
+// The RTSP server of all cameras: each camera's two profiles at paths of
+// their own (Camera::streamPath), H.264 in RTP over UDP or TCP, login by
+// Basic or Digest. A profile's pipeline exists while someone watches it, and
+// is shared by everyone who does. Runs on the default GLib main context,
+// which the caller's main loop serves.
+class RtspStreamServer {
+public:
+    // Throws std::runtime_error when the port cannot be bound.
+    RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log);
+    ~RtspStreamServer();
+    RtspStreamServer(const RtspStreamServer&) = delete;
+    RtspStreamServer& operator=(const RtspStreamServer&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    struct Mount;
+    struct Client;
+
+    static void configureMedia(GstRTSPMediaFactory* factory, GstRTSPMedia* media, gpointer mount);
+    static void clientConnected(GstRTSPServer* server, GstRTSPClient* client, gpointer self);
+    static void playRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
+    static void teardownRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
+    static void clientClosed(GstRTSPClient* client, gpointer record);
+    static gboolean cutSession(gpointer client);
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::vector<std::unique_ptr<Mount>> mounts_;
+    const int cutAfterSeconds_;
+    CamsimLog& log_;
+    GObjectPtr<GstRTSPServer> server_;
+    guint source_ = 0;
+    int port_ = 0;
+};

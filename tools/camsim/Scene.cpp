@@ -1,0 +1,114 @@
+#include "Scene.h"
+
+#include "BitmapFont.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace {
+
+constexpr int LandmarkColumns = 5;
+constexpr int LandmarkRows = 3;
+constexpr int LandmarkSize = 160;
+constexpr int LandmarkDigitScale = 8;
+constexpr int MinorGrid = 80;
+constexpr int MajorGrid = 320;
+
+Rgb fromHue(double degrees)
+{
+    // Saturation and value 0.85: bright, distinct hues that stay apart after
+    // chroma subsampling and compression.
+    const double value = 0.85 * 255, chroma = value * 0.85, low = value - chroma;
+    const double h = degrees / 60;
+    const double x = chroma * (1 - std::abs(std::fmod(h, 2) - 1));
+    double r = 0, g = 0, b = 0;
+    switch (static_cast<int>(h)) {
+    case 0: r = chroma, g = x; break;
+    case 1: r = x, g = chroma; break;
+    case 2: g = chroma, b = x; break;
+    case 3: g = x, b = chroma; break;
+    case 4: r = x, b = chroma; break;
+    default: r = chroma, b = x; break;
+    }
+    const auto byte = [](double c) { return static_cast<std::uint8_t>(std::lround(c)); };
+    return {byte(r + low), byte(g + low), byte(b + low)};
+}
+
+void drawBackground(I420Image& image)
+{
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool major = x % MajorGrid < 3 || y % MajorGrid < 3;
+            const bool minor = x % MinorGrid < 2 || y % MinorGrid < 2;
+            image.y()[y * width + x] = static_cast<std::uint8_t>(
+                major ? 120 : minor ? 78 : 36 + 24 * x / width + 12 * y / height);
+        }
+    // A faint tint that drifts across the scene, so even a bare stretch of
+    // grid tells where it is.
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            const double angle = 2 * std::numbers::pi * x / (width / 2);
+            image.u()[y * (width / 2) + x] = static_cast<std::uint8_t>(128 + std::lround(10 * std::cos(angle)));
+            image.v()[y * (width / 2) + x] = static_cast<std::uint8_t>(128 + std::lround(10 * std::sin(angle)));
+        }
+    for (int row = 0; row * MajorGrid < height; ++row)
+        for (int column = 0; column * MajorGrid < width; ++column) {
+            const std::string label = std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
+            BitmapFont::draw(image, column * MajorGrid + 10, row * MajorGrid + 10, 3, label, 150);
+        }
+}
+
+} // namespace
+
+std::vector<Rgb> Scene::palette()
+{
+    std::vector<Rgb> colours;
+    for (int i = 0; i < LandmarkColumns * LandmarkRows; ++i)
+        colours.push_back(fromHue(360.0 * i / (LandmarkColumns * LandmarkRows)));
+    return colours;
+}
+
+Scene::Scene(int camera) : panorama_(Width, Height)
+{
+    // A small generator seeded by the camera: each camera's landmarks stand a
+    // little differently and wear other colours.
+    unsigned state = 2166136261u ^ static_cast<unsigned>(camera * 7919);
+    const auto jitter = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 16) % 97) - 48;
+    };
+    const std::vector<Rgb> colours = palette();
+    const int count = static_cast<int>(colours.size());
+    for (int row = 0; row < LandmarkRows; ++row)
+        for (int column = 0; column < LandmarkColumns; ++column) {
+            const int index = row * LandmarkColumns + column;
+            const double x = Width / LandmarkColumns * (column + 0.5) + jitter();
+            const double y = Height / LandmarkRows * (row + 0.5) + jitter();
+            // 7 is prime to the count, so neighbours differ by several hues.
+            landmarks_.push_back({index + 1, x, y, LandmarkSize, colours[(index * 7 + camera * 3) % count]});
+        }
+
+    drawBackground(panorama_);
+    for (const Landmark& landmark : landmarks_) {
+        const int left = static_cast<int>(landmark.x) - landmark.size / 2;
+        const int top = static_cast<int>(landmark.y) - landmark.size / 2;
+        const Yuv colour = toYuv(landmark.colour);
+        panorama_.fill(left, top, landmark.size, landmark.size, colour);
+        const std::string number = std::to_string(landmark.number);
+        const int scale = LandmarkDigitScale;
+        BitmapFont::draw(panorama_, static_cast<int>(landmark.x) - BitmapFont::textWidth(number, scale) / 2,
+                         static_cast<int>(landmark.y) - BitmapFont::GlyphHeight * scale / 2, scale, number,
+                         colour.y > 128 ? Black.y : WhiteLuma);
+    }
+}
+
+ViewWindow Scene::view(const PtzPosition& position)
+{
+    const double magnification = 1 + (MaximumMagnification - 1) * position.zoom;
+    const double width = WideViewWidth / magnification, height = WideViewHeight / magnification;
+    const double centreX = Width / 2.0 + position.pan * (Width - WideViewWidth) / 2.0;
+    const double centreY = Height / 2.0 - position.tilt * (Height - WideViewHeight) / 2.0;
+    return {centreX - width / 2, centreY - height / 2, width, height};
+}
