@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +16,9 @@ namespace {
 
 QJsonObject runClient(int port, const std::string& password)
 {
+    if (!std::filesystem::is_directory(ONVIF_CLIENT_MODULES "/onvif"))
+        throw std::runtime_error(ONVIF_CLIENT_MODULES "/onvif is missing: ./test.sh fetches the test data "
+                                                      "(scripts/test-data.sh)");
     const auto result = [&] {
         const std::string command = std::string("node '" ONVIF_CLIENT_SCRIPT "' '" ONVIF_CLIENT_MODULES "' 127.0.0.1 ")
             + std::to_string(port) + " root '" + password + "'";

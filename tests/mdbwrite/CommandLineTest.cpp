@@ -158,7 +158,7 @@ TEST(SampleCatalogue, HoldsTheSampleDevices)
                                                                     {"DevicePassword", "Text(50)"}};
     EXPECT_EQ(read.tables[2].columns, columns);
     EXPECT_EQ(read.tables[2].rows.size(), 4u);
-    EXPECT_EQ(read.tables[2].rows[0], (Row{"A3!B1!C1!D1", "192.168.1.64", "80", "root", "wren"}));
+    EXPECT_EQ(read.tables[2].rows[0], (Row{"A3!B1!C1!D1", "127.0.0.1", "8080", "root", "wren"}));
     EXPECT_EQ(jet::readHeaderFile(SAMPLE_CATALOGUE).header.password, std::nullopt);
 }
 
