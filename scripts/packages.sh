@@ -27,9 +27,17 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Everything: programs, tools, tests, fuzz targets and benchmarks.
 build_bench() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
   cmake --build build -j"$(nproc)"
+}
+
+# Only what run.sh starts: the console (with its modules), the two stand-ins
+# and the sample catalogue; no test or benchmark is configured or built.
+build_programs() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build -j"$(nproc)" --target orvane jobsim camsim sample_catalogue
 }
 
 # The same tree built by clang under AddressSanitizer and

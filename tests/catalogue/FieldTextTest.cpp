@@ -23,4 +23,21 @@ TEST(FieldText, DecimalLosesTrailingZerosOnly)
         EXPECT_EQ(decimalText(decimal), text) << decimal;
 }
 
+// The general notation's edges, where plain decimals give way to exponents.
+TEST(FieldText, NumbersInTheGeneralNotation)
+{
+    const std::vector<std::pair<double, std::string>> doubles{
+        {0.3, "0.3"},         {-2.5, "-2.5"},           {0.00001, "0.00001"},   {0.000001, "1E-06"},
+        {1e14, "100000000000000"}, {1e15, "1E+15"},     {123.456e20, "1.23456E+22"}, {0, "0"},
+        {-1e-300, "-1E-300"},
+    };
+    for (const auto& [value, text] : doubles)
+        EXPECT_EQ(doubleText(value), text) << text;
+    const std::vector<std::pair<float, std::string>> singles{
+        {1.1f, "1.1"}, {1234567.f, "1234567"}, {12345678.f, "1.2345678E+07"}, {1e-6f, "1E-06"},
+    };
+    for (const auto& [value, text] : singles)
+        EXPECT_EQ(singleText(value), text) << text;
+}
+
 } // namespace
