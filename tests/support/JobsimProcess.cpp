@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -14,6 +15,9 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
 {
     std::vector<std::string> args{JOBSIM_PATH, "--port", "0"};
     args.insert(args.end(), options.begin(), options.end());
+    // Tests run side by side: none may take the alarm port of the machine.
+    if (std::find(options.begin(), options.end(), "--alarm-port") == options.end())
+        args.insert(args.end(), {"--alarm-port", "none"});
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -33,11 +37,14 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
         close(out[0]);
         throw std::runtime_error("cannot start " JOBSIM_PATH);
     }
-    // jobsim prints its port once it listens.
+    // jobsim prints its ports once it listens, the job server's last.
     FILE* stream = fdopen(out[0], "r");
     char line[256] = {};
-    const bool announced = std::fgets(line, sizeof line, stream) != nullptr
-        && std::sscanf(line, "jobsim listening on 127.0.0.1:%d", &port_) == 1;
+    bool announced = false;
+    while (!announced && std::fgets(line, sizeof line, stream) != nullptr) {
+        std::sscanf(line, "alarm listener on 127.0.0.1:%d", &alarmPort_);
+        announced = std::sscanf(line, "jobsim listening on 127.0.0.1:%d", &port_) == 1;
+    }
     std::fclose(stream);
     if (!announced) {
         ::kill(pid_, SIGKILL);

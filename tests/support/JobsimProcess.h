@@ -4,7 +4,8 @@
 #include <vector>
 
 // jobsim started as a child process on a free loopback port; stopped when
-// the object goes.
+// the object goes. Its alarm listener is off unless the options ask for one
+// ("--alarm-port 0" gives it a free port too).
 class JobsimProcess {
 public:
     explicit JobsimProcess(const std::vector<std::string>& options = {});
@@ -13,10 +14,13 @@ public:
     JobsimProcess& operator=(const JobsimProcess&) = delete;
 
     int port() const { return port_; }
+    // The alarm listener's port; 0 when it has none.
+    int alarmPort() const { return alarmPort_; }
     // Ends jobsim at once, as a crash would (SIGKILL), and waits for it.
     void kill();
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    int alarmPort_ = 0;
 };

@@ -1,27 +1,13 @@
 #include "CamsimLog.h"
 
+#include "JsonText.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
 namespace {
-
-std::string json(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            (out += '\\') += c;
-        else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else
-            out += c;
-    }
-    return out + "\"";
-}
 
 std::string utcNow()
 {
@@ -49,25 +35,25 @@ CamsimLog::CamsimLog(const std::string& file)
 
 void CamsimLog::write(const OnvifCall& call)
 {
-    line("\"camera\":" + std::to_string(call.camera) + ",\"onvif\":" + json(call.service)
-         + ",\"operation\":" + json(call.operation) + ",\"user\":" + json(call.user)
-         + ",\"password\":" + json(call.passwordGiven ? "***" : "") + ",\"status\":" + std::to_string(call.status)
-         + ",\"fault\":" + json(call.fault));
+    line("\"camera\":" + std::to_string(call.camera) + ",\"onvif\":" + json::quoted(call.service)
+         + ",\"operation\":" + json::quoted(call.operation) + ",\"user\":" + json::quoted(call.user)
+         + ",\"password\":" + json::quoted(call.passwordGiven ? "***" : "") + ",\"status\":" + std::to_string(call.status)
+         + ",\"fault\":" + json::quoted(call.fault));
 }
 
 void CamsimLog::write(const RtspSession& session)
 {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", session.seconds);
-    line("\"rtsp\":" + json(session.path) + ",\"client\":" + json(session.client) + ",\"seconds\":" + seconds
-         + ",\"end\":" + json(session.end));
+    line("\"rtsp\":" + json::quoted(session.path) + ",\"client\":" + json::quoted(session.client) + ",\"seconds\":" + seconds
+         + ",\"end\":" + json::quoted(session.end));
 }
 
 void CamsimLog::line(const std::string& fields)
 {
     if (!out_)
         return;
-    const std::string text = "{\"time\":" + json(utcNow()) + "," + fields + "}\n";
+    const std::string text = "{\"time\":" + json::quoted(utcNow()) + "," + fields + "}\n";
     const std::lock_guard lock(mutex_);
     *out_ << text << std::flush;
 }

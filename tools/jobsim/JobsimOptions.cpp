@@ -37,6 +37,8 @@ JobsimOptions parseJobsimOptions(const std::vector<std::string>& args)
             options.logFile = value;
         else if (option == "--delay-ms")
             options.delayMs = wholeNumber(option, value, 0, 3600000);
+        else if (option == "--alarm-port")
+            options.alarmPort = value == "none" ? std::nullopt : std::optional(wholeNumber(option, value, 0, 65535));
         else if (option == "--refuse") {
             const auto equals = value.find('=');
             const std::string type = equals == std::string::npos ? "" : value.substr(equals + 1);
@@ -55,6 +57,7 @@ JobsimOptions parseJobsimOptions(const std::vector<std::string>& args)
 std::string jobsimUsage()
 {
     return R"(Usage: jobsim --port N [--db FILE] [--log FILE] [--refuse COMMAND=TYPE]... [--delay-ms N]
+              [--alarm-port N|none]
 
 A stand-in for the product's job server. It listens on 127.0.0.1 only and
 answers each HTTP POST / whose body is a KovMSG request:
@@ -63,6 +66,8 @@ answers each HTTP POST / whose body is a KovMSG request:
                  QueryQuality, GoPreset, SetPreset, RemovePreset, GetConfig,
                  SetPatrolList (state kept per node key while it runs)
 A request it cannot read is answered with message type S and a description.
+It also stands in for the product's alarm listener: each connection's bytes
+(an alarm tool sends "CH:<location>#AD:<value>") are logged.
 
 Options:
   --port N             TCP port on 127.0.0.1; 0 picks a free port. The port in
@@ -78,6 +83,14 @@ Options:
                        is not carried out. M carries it out and adds a
                        confirmation; none carries it out with no type. Repeatable.
   --delay-ms N         wait N milliseconds before every answer.
+  --alarm-port N|none  TCP port on 127.0.0.1 of the alarm listener (8001 by
+                       default; 0 picks a free port, printed as "alarm listener
+                       on 127.0.0.1:N"; none: no listener). A port in use is
+                       reported and jobsim goes on serving jobs. Connections
+                       are served side by side, each until the peer closes or
+                       30 s pass; at most 4096 bytes of each are kept. The log
+                       gets one JSON object per connection: the bytes escaped,
+                       the location and value, or why they are no alarm line.
   --help               this text.
 )";
 }

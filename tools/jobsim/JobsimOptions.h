@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ struct JobsimOptions {
     // Command or job name -> message type to answer with ("none" for no type).
     std::map<std::string, std::string> refusals;
     int delayMs = 0;
+    // The alarm listener's port: 8001 by default, 0 for a free one, none when off.
+    std::optional<int> alarmPort = 8001;
     bool help = false;
 };
 

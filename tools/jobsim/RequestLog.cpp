@@ -1,31 +1,10 @@
 #include "RequestLog.h"
 
-#include <cstdio>
+#include "JsonText.h"
+
 #include <stdexcept>
 
 namespace {
-
-std::string quoted(const std::string& text)
-{
-    std::string json = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\n': json += "\\n"; break;
-        case '\r': json += "\\r"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                json += escaped;
-            } else
-                json += c;
-        }
-    }
-    return json + "\"";
-}
 
 bool isSecret(const std::string& name)
 {
@@ -42,8 +21,8 @@ std::string pairs(const std::vector<MessageDocument::NamedText>& items, const st
         if (json.size() > 1)
             json += ",";
         const std::string written =
-            !nestedName.empty() && name == nestedName ? nested : quoted(isSecret(name) ? "***" : value);
-        json += "[" + quoted(name) + "," + written + "]";
+            !nestedName.empty() && name == nestedName ? nested : json::quoted(isSecret(name) ? "***" : value);
+        json += "[" + json::quoted(name) + "," + written + "]";
     }
     return json + "]";
 }
@@ -62,20 +41,25 @@ RequestLog::RequestLog(const std::string& file)
 std::string RequestLog::toJson(const LoggedRequest& request)
 {
     if (!request.error.empty())
-        return "{\"error\":" + quoted(request.error) + "}";
+        return "{\"error\":" + json::quoted(request.error) + "}";
     const std::string nested = request.nested.error.empty()
         ? "{\"attributes\":" + pairs(request.nested.attributes) + ",\"values\":" + pairs(request.nested.values) + "}"
-        : "{\"error\":" + quoted(request.nested.error) + "}";
-    return "{\"msgtype\":" + quoted(request.msgType) + ",\"job\":" + quoted(request.job)
-        + ",\"command\":" + quoted(request.command) + ",\"attributes\":" + pairs(request.attributes)
+        : "{\"error\":" + json::quoted(request.nested.error) + "}";
+    return "{\"msgtype\":" + json::quoted(request.msgType) + ",\"job\":" + json::quoted(request.job)
+        + ",\"command\":" + json::quoted(request.command) + ",\"attributes\":" + pairs(request.attributes)
         + ",\"values\":" + pairs(request.values, request.nestedName, nested) + "}";
 }
 
 void RequestLog::write(const LoggedRequest& request)
 {
+    if (out_)
+        writeLine(toJson(request));
+}
+
+void RequestLog::writeLine(const std::string& json)
+{
     if (!out_)
         return;
-    const std::string line = toJson(request);
     const std::lock_guard lock(mutex_);
-    *out_ << line << '\n' << std::flush;
+    *out_ << json << '\n' << std::flush;
 }

@@ -31,6 +31,8 @@ class RequestLog {
 public:
     explicit RequestLog(const std::string& file);
     void write(const LoggedRequest& request);
+    // A line already in JSON, such as an alarm's.
+    void writeLine(const std::string& json);
 
     static std::string toJson(const LoggedRequest& request);
 

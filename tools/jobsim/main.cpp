@@ -1,3 +1,4 @@
+#include "AlarmListener.h"
 #include "JobSimulator.h"
 #include "JobsimOptions.h"
 #include "PresetStore.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 int main(int argc, char** argv)
@@ -43,6 +45,17 @@ int main(int argc, char** argv)
         if (port < 0 || (options.port != 0 && !server.bind_to_port(host, port))) {
             std::cerr << "jobsim: cannot listen on " << host << ":" << options.port << "\n";
             return 1;
+        }
+        // A taken alarm port is reported; the jobs are served all the same.
+        std::unique_ptr<AlarmListener> alarms;
+        if (options.alarmPort) {
+            try {
+                alarms = std::make_unique<AlarmListener>(*options.alarmPort, std::chrono::seconds(30),
+                                                         [&log](const AlarmLine& line) { log.writeLine(line.toJson()); });
+                std::cout << "alarm listener on " << host << ":" << alarms->port() << std::endl;
+            } catch (const std::exception& error) {
+                std::cout << "jobsim: no alarm listener: " << error.what() << std::endl;
+            }
         }
         std::cout << "jobsim listening on " << host << ":" << port << std::endl;
         return server.listen_after_bind() ? 0 : 1;
