@@ -7,6 +7,8 @@
 #include "LoopbackPort.h"
 #include "OnvifClient.h"
 #include "OnvifRequest.h" // camsim's test requests: GetStatus, SetPreset
+#include "RawServer.h"
+#include "ScriptedCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -271,15 +273,22 @@ TEST_F(CamsimClient, WrongCredentialsFailAsNotAuthorisedWithoutThePassword)
 }
 
 // A port nobody listens on fails at once; a camera that never answers fails
-// as timed out within the deadline, whoever holds the answer back.
+// as timed out within the deadline, whoever holds the answer back. The HTTP
+// module counts whole seconds, so with less than one left the client waits
+// up to a second and refuses what comes after the deadline.
 TEST(OnvifDeadline, RefusedOrSilentCamerasFailWithinIt)
 {
-    CamsimProcess slow(1, {"--delay-ms", "6000"});
+    CamsimProcess slow(1, {"--delay-ms", "3500"});
     RefusingPort refusing;
     // Takes connections into its backlog and never reads them.
     std::uint16_t deafPort = 0;
     const int deaf = bindLoopback(deafPort);
     ASSERT_EQ(listen(deaf, 4), 0);
+    // Answers 0.7 s late, when less than the HTTP module's one second is left.
+    ScriptedCamera late(std::vector<ScriptedCamera::Answer>{[](const std::string&) {
+        std::this_thread::sleep_for(700ms);
+        return httpAnswer("200 OK", "<Envelope><Body><GetProfilesResponse/></Body></Envelope>");
+    }});
 
     const struct {
         const char* name;
@@ -295,6 +304,8 @@ TEST(OnvifDeadline, RefusedOrSilentCamerasFailWithinIt)
          "failed: no answer within 2 s (timed out)", 1900ms, 2500ms},
         {"a listener that never reads", deafPort, 1500ms, Cause::TimedOut, "failed: no answer within 1 s (timed out)",
          900ms, 1500ms},
+        {"an answer after the deadline", late.port(), 400ms, Cause::TimedOut,
+         "failed: timed out: the answer came after the deadline", 650ms, 1000ms},
         {"a deadline already past", slow.onvifPort(), -1ms, Cause::TimedOut,
          "failed: timed out: the deadline passed before the call", 0ms, 100ms},
     };

@@ -125,7 +125,8 @@ TEST(Secrets, NeverShowInFailuresOrTheTrace)
 {
     const std::string password = "hunter2-secret";
     ScriptedCamera camera(std::vector<ScriptedCamera::Answer>{[&](const std::string& request) {
-        const pugi::xml_node token = usernameToken(readSoapRequest(bodyOf(request)));
+        const SoapRequest soap = readSoapRequest(bodyOf(request));
+        const pugi::xml_node token = usernameToken(soap);
         const std::string nonce = text(child(token, "Nonce")), digest = text(child(token, "Password"));
         return httpAnswer("400 Bad Request", fault12("env:Sender", "ter:" + digest,
                                                      "refused nonce " + nonce + " and digest " + digest
@@ -136,7 +137,8 @@ TEST(Secrets, NeverShowInFailuresOrTheTrace)
     client.setObserver([&](const OnvifExchange& exchange) { trace.push_back(exchange); });
 
     const std::string failure = failureOf([&] { client.profiles(); });
-    const pugi::xml_node token = usernameToken(readSoapRequest(bodyOf(camera.requests().at(0))));
+    const SoapRequest sent = readSoapRequest(bodyOf(camera.requests().at(0)));
+    const pugi::xml_node token = usernameToken(sent);
     ASSERT_EQ(trace.size(), 1u);
     for (const std::string& shown : {failure, trace[0].outcome}) {
         EXPECT_NE(shown.find("refused nonce *** and digest ***, the password is ***"), std::string::npos) << shown;

@@ -16,7 +16,8 @@ enum class Service;
 
 // Finds and steers one camera over ONVIF (Profile S): SOAP 1.2 POSTs through
 // the HTTP module, every request but the clock's signed with a UsernameToken
-// (PasswordDigest). Calls block; the player makes them off its window thread.
+// (PasswordDigest). Calls block; the player makes them off its window thread,
+// one at a time.
 // Each failure is an OnvifFailure naming the operation, the camera's host and
 // port and the cause, never the password, a nonce or a digest.
 //
