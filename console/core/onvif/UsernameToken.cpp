@@ -14,6 +14,9 @@ std::string passwordDigest(const std::string& nonceBytes, const std::string& cre
     return base64(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
+namespace {
+
+// "2026-03-01T12:00:00Z": whole seconds, which every camera reads.
 std::string utcText(std::chrono::system_clock::time_point time)
 {
     using namespace std::chrono;
@@ -27,6 +30,8 @@ std::string utcText(std::chrono::system_clock::time_point time)
                   static_cast<int>(clock.seconds().count()));
     return text;
 }
+
+} // namespace
 
 UsernameToken makeUsernameToken(const std::string& password, std::chrono::system_clock::time_point cameraNow)
 {

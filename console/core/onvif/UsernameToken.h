@@ -18,7 +18,4 @@ UsernameToken makeUsernameToken(const std::string& password, std::chrono::system
 // Base64(SHA-1(nonce + created + password)), the nonce as raw bytes.
 std::string passwordDigest(const std::string& nonceBytes, const std::string& created, const std::string& password);
 
-// "2026-03-01T12:00:00Z": whole seconds, which every camera reads.
-std::string utcText(std::chrono::system_clock::time_point time);
-
 } // namespace onvif
