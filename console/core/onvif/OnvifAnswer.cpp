@@ -2,6 +2,7 @@
 
 #include "OnvifFailure.h"
 #include "PtzSpaces.h"
+#include "SoapEnvelope.h"
 #include "XmlNames.h"
 #include "XmlText.h"
 
@@ -149,6 +150,17 @@ std::string standalone(const pugi::xml_node& element)
     return printXml(root);
 }
 
+// The client cannot do without media; every address given must name a path.
+OnvifServices checked(const OnvifServices& services, const std::string& withoutMedia)
+{
+    if (services.media.empty())
+        malformed(withoutMedia);
+    for (const std::string* address : {&services.device, &services.media, &services.ptz})
+        if (!address->empty())
+            servicePath(*address);
+    return services;
+}
+
 } // namespace
 
 Answer::Answer(int httpStatus, std::string_view body)
@@ -223,19 +235,15 @@ OnvifServices readServices(const Answer& answer)
             continue;
         const std::string space = text(child(service, "Namespace"));
         const std::string address = text(child(service, "XAddr"));
-        if (space == "http://www.onvif.org/ver10/device/wsdl")
+        if (space == serviceNamespace(Service::Device))
             services.device = address;
-        else if (space == "http://www.onvif.org/ver10/media/wsdl")
+        else if (space == serviceNamespace(Service::Media))
             services.media = address;
-        else if (space == "http://www.onvif.org/ver20/ptz/wsdl")
+        else if (space == serviceNamespace(Service::Ptz))
             services.ptz = address;
     }
-    if (services.media.empty())
-        malformed("no media service (http://www.onvif.org/ver10/media/wsdl) among the services");
-    for (const std::string* address : {&services.device, &services.media, &services.ptz})
-        if (!address->empty())
-            servicePath(*address);
-    return services;
+    return checked(services, "no media service (" + std::string(serviceNamespace(Service::Media))
+                                 + ") among the services");
 }
 
 OnvifServices readCapabilities(const Answer& answer)
@@ -244,12 +252,7 @@ OnvifServices readCapabilities(const Answer& answer)
     OnvifServices services{text(descendant(capabilities, {"Device", "XAddr"})),
                            text(descendant(capabilities, {"Media", "XAddr"})),
                            text(descendant(capabilities, {"PTZ", "XAddr"}))};
-    if (services.media.empty())
-        malformed("no Media XAddr in Capabilities");
-    for (const std::string* address : {&services.device, &services.media, &services.ptz})
-        if (!address->empty())
-            servicePath(*address);
-    return services;
+    return checked(services, "no Media XAddr in Capabilities");
 }
 
 std::vector<OnvifProfile> readProfiles(const Answer& answer)

@@ -10,19 +10,15 @@ namespace onvif {
 
 namespace {
 
-struct ServiceNames {
-    const char* prefix;
-    const char* space;
-};
-
-ServiceNames names(Service service)
+// The prefix the requests give the service's namespace.
+const char* prefix(Service service)
 {
     switch (service) {
-    case Service::Device: return {"tds", "http://www.onvif.org/ver10/device/wsdl"};
-    case Service::Media: return {"trt", "http://www.onvif.org/ver10/media/wsdl"};
+    case Service::Device: return "tds";
+    case Service::Media: return "trt";
     case Service::Ptz: break;
     }
-    return {"tptz", "http://www.onvif.org/ver20/ptz/wsdl"};
+    return "tptz";
 }
 
 constexpr const char* Security =
@@ -36,22 +32,32 @@ constexpr const char* Base64Encoding =
 
 } // namespace
 
+const char* serviceNamespace(Service service)
+{
+    switch (service) {
+    case Service::Device: return "http://www.onvif.org/ver10/device/wsdl";
+    case Service::Media: return "http://www.onvif.org/ver10/media/wsdl";
+    case Service::Ptz: break;
+    }
+    return "http://www.onvif.org/ver20/ptz/wsdl";
+}
+
 SoapEnvelope::SoapEnvelope(Service service, std::string_view operation)
     : service_(service), operationName_(operation)
 {
     pugi::xml_node envelope = document_.append_child("s:Envelope");
     envelope.append_attribute("xmlns:s") = "http://www.w3.org/2003/05/soap-envelope";
     for (const Service each : {Service::Device, Service::Media, Service::Ptz})
-        envelope.append_attribute(("xmlns:" + std::string(names(each).prefix)).c_str()) = names(each).space;
+        envelope.append_attribute(("xmlns:" + std::string(prefix(each))).c_str()) = serviceNamespace(each);
     envelope.append_attribute("xmlns:tt") = "http://www.onvif.org/ver10/schema";
     header_ = envelope.append_child("s:Header");
     operation_ = envelope.append_child("s:Body").append_child(
-        (std::string(names(service).prefix) + ":" + operationName_).c_str());
+        (std::string(prefix(service)) + ":" + operationName_).c_str());
 }
 
 std::string SoapEnvelope::action() const
 {
-    return std::string(names(service_).space) + "/" + operationName_;
+    return std::string(serviceNamespace(service_)) + "/" + operationName_;
 }
 
 void SoapEnvelope::addUsernameToken(const std::string& account, const UsernameToken& token)

@@ -10,6 +10,9 @@ namespace onvif {
 
 enum class Service { Device, Media, Ptz };
 
+// "http://www.onvif.org/ver10/media/wsdl": where the service's operations live.
+const char* serviceNamespace(Service service);
+
 // A SOAP 1.2 request to one of the camera's services, with the namespaces
 // the requests use declared on the Envelope: s, tds, trt, tptz, tt.
 class SoapEnvelope {
