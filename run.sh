@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the bench and starts the console. When nothing answers on the job
-# server's port, the job-server stand-in is started beside it; when nothing
-# answers on the cameras' ports, the camera stand-in too.
+# Builds what the bench's start needs and starts it as an installed bench
+# starts: build/bin/orvane-demo starts the console, and the job-server and
+# camera stand-ins when nothing answers on their ports. Their database and
+# logs stay in build/.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -14,23 +15,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-# Stand-ins are started for what does not answer, and stopped with the console.
-answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-started=()
-trap 'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
-
-port="${ORVANE_JOBSIM_PORT:-8000}"
-if ! answers "$port"; then
-  build/bin/jobsim --port "$port" --db build/jobsim.db --log build/jobsim.log &
-  started+=($!)
-  echo "Job-server stand-in listening on 127.0.0.1:$port (requests logged to build/jobsim.log)"
-fi
-
-# The sample catalogue's four devices are camsim's cameras: ONVIF on
-# 127.0.0.1 ports 8080 to 8083, RTSP on 8554, account root / wren.
-if ! answers 8080 && ! answers 8083 && ! answers 8554; then
-  build/bin/camsim --cameras 4 --log build/camsim.log &
-  started+=($!)
-  echo "Camera stand-in: 4 cameras, ONVIF on 127.0.0.1:8080-8083, RTSP on 127.0.0.1:8554 (calls logged to build/camsim.log)"
-fi
-build/bin/orvane
+ORVANE_STATE_DIR=build exec build/bin/orvane-demo
