@@ -1,19 +1,27 @@
 // Loading a catalogue of 10,000 devices through the Jet back end (open the
-// connection, run the catalogue query, read the eleven fields of every row),
-// against mdbtools' own mdb-export dumping the same three tables of the same
-// file.
-#include "CatalogueQuery.h"
+// connection, run the catalogue query, read the eleven fields of every row
+// as the console does), against the floor of the same reader: libmdb reading
+// the same three tables in one process of its own (catalogue_read_floor,
+// which times itself from mdb_open on, so its process start is not counted).
+// A second line compares with mdbtools' mdb-export dumping the three tables,
+// three processes started and all.
+//
+// Everything runs on one processor: the reader child of the Jet back end may
+// not take a second one that the floor does not have.
+#include "CatalogueFiles.h"
 #include "DataAccess.h"
-#include "JetDatabaseWriter.h"
 #include "RatioReport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <vector>
+#include <optional>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,29 +37,48 @@ constexpr const char* Columns[] = {"ParentDeviceKey", "DeviceKey",  "DeviceLib",
 const std::filesystem::path& catalogueFile()
 {
     static const std::filesystem::path file = [] {
-        const auto path = std::filesystem::temp_directory_path() / ("catalogue-bench-" + std::to_string(::getpid()) + ".mdb");
-        using jet::ColumnType;
-        jet::Table node{"tblNode", {{"NodeKey", ColumnType::Text, 50}, {"Location", ColumnType::Text, 100},
-                                    {"ParentDeviceKey", ColumnType::Long, 0}}, {}};
-        jet::Table device{"tblNodeDevice", {{"NodeKey", ColumnType::Text, 50}, {"DeviceKey", ColumnType::Long, 0},
-                                            {"DeviceLib", ColumnType::Text, 50}, {"ImageID", ColumnType::Long, 0},
-                                            {"DeviceNode", ColumnType::Long, 0}}, {}};
-        jet::Table video{"tblDeviceVideo", {{"NodeKey", ColumnType::Text, 50}, {"NetworkIP", ColumnType::Text, 50},
-                                            {"NetworkPort", ColumnType::Long, 0},
-                                            {"DeviceAccount", ColumnType::Text, 50},
-                                            {"DevicePassword", ColumnType::Text, 50}}, {}};
-        for (int i = 0; i < DeviceCount; ++i) {
-            const std::string n = std::to_string(i);
-            const std::string key = "A3!B" + n + "!C1!D1";
-            node.rows.push_back({key, "Location " + n, n});
-            device.rows.push_back({key, std::to_string(100 + i % 5), "di_DLinkCam3", n, "1"});
-            video.rows.push_back({key, "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "80",
-                                  "root", "pw" + n});
-        }
-        jet::writeJetDatabase(path, {node, device, video});
+        const auto path = std::filesystem::temp_directory_path()
+                          / ("catalogue-bench-" + std::to_string(::getpid()) + ".mdb");
+        writeAccessCatalogue(path, manyDevices(DeviceCount));
         return path;
     }();
     return file;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs a program with its output into a pipe; its output, or nothing when it
+// could not start or did not end with status 0.
+std::optional<std::string> run(char* const argv[])
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (started != 0)
+        return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
 }
 
 void JetLoad(benchmark::State& state)
@@ -59,54 +86,77 @@ void JetLoad(benchmark::State& state)
     const std::string connectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + catalogueFile().string()
                                          + ";Persist Security Info=False;User ID=admin;Jet OLEDB:Database Password=x;";
     for (auto _ : state) {
+        const auto start = Clock::now();
         Connection connection("FreeTDS");
         connection.Open(connectionString, "", "");
         Recordset rows;
         rows.Open(CatalogueQuery, connection);
+        std::array<std::size_t, std::size(Columns)> ordinals{};
+        for (std::size_t i = 0; i < std::size(Columns); ++i)
+            ordinals[i] = rows.FieldOrdinal(Columns[i]);
         int count = 0;
         while (!rows.Eof()) {
-            for (const char* column : Columns)
-                benchmark::DoNotOptimize(rows.Fields(column));
+            for (std::size_t ordinal : ordinals)
+                benchmark::DoNotOptimize(rows.FieldAt(ordinal));
             rows.MoveNext();
             ++count;
         }
         rows.Close();
         connection.Close();
+        state.SetIterationTime(secondsSince(start));
         if (count != DeviceCount)
             state.SkipWithError("wrong device count");
     }
 }
 
-void MdbExport(benchmark::State& state)
+void LibmdbFloor(benchmark::State& state)
 {
-    const std::string file = catalogueFile().string();
+    std::string file = catalogueFile().string();
+    char* argv[] = {const_cast<char*>(READ_FLOOR_PATH), file.data(), const_cast<char*>(Tables[0]),
+                    const_cast<char*>(Tables[1]), const_cast<char*>(Tables[2]), nullptr};
+    const std::string rows = std::to_string(DeviceCount);
     for (auto _ : state) {
-        for (const char* table : Tables) {
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            char* argv[] = {const_cast<char*>("mdb-export"), const_cast<char*>(file.c_str()),
-                            const_cast<char*>(table), nullptr};
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "mdb-export", &actions, nullptr, argv, environ) != 0)
-                state.SkipWithError("cannot start mdb-export");
-            posix_spawn_file_actions_destroy(&actions);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                state.SkipWithError("mdb-export failed");
+        const std::optional<std::string> out = run(argv);
+        double micros = 0;
+        char counts[64] = {};
+        if (!out || std::sscanf(out->c_str(), "%lf %63[0-9 ]", &micros, counts) != 2
+            || std::string(counts) != rows + " " + rows + " " + rows) {
+            state.SkipWithError("the libmdb floor failed or read other rows");
+            break;
         }
+        state.SetIterationTime(micros / 1e6);
     }
 }
 
-BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2)->Repetitions(15);
-BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2)->Repetitions(15);
+void MdbExport(benchmark::State& state)
+{
+    std::string file = catalogueFile().string();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const char* table : Tables) {
+            char* argv[] = {const_cast<char*>("mdb-export"), file.data(), const_cast<char*>(table), nullptr};
+            if (!run(argv)) {
+                state.SkipWithError("mdb-export failed");
+                return;
+            }
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+}
+
+BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.2)->Repetitions(15);
+BENCHMARK(LibmdbFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.2)->Repetitions(15);
+BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.2)->Repetitions(15);
 }
 
 int main(int argc, char** argv)
 {
+    stayOnThisProcessor();
     const int status = runBenchmarksWithRatios(
-        argc, argv, {{"catalogue of 10,000 devices, Jet back end against mdb-export", "JetLoad", "MdbExport", 1.0}});
+        argc, argv,
+        {{"catalogue of 10,000 devices, Jet back end against libmdb reading the same tables in one process",
+          "JetLoad", "LibmdbFloor", 2.0},
+         {"catalogue of 10,000 devices, Jet back end against mdb-export", "JetLoad", "MdbExport", 1.0}});
     std::filesystem::remove(catalogueFile());
     return status;
 }

@@ -14,6 +14,9 @@
 #include <httplib.h>
 #include <pugixml.hpp>
 
+#include <sched.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -32,10 +35,42 @@ std::string queryQuality()
     return doc.GetXml();
 }
 
+// The job time-out both sides use for connecting, reading and writing.
+constexpr int TimeoutSeconds = 30;
+
 JobsimProcess& jobsim()
 {
     static JobsimProcess process;
     return process;
+}
+
+void runOn(int processor)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Starts jobsim on another processor than this one, and keeps this process
+// on its own: the two sides of the round trip then share the machine alike,
+// and neither waits for jobsim to be scheduled on its processor.
+bool startJobsimBesideThisProcessor()
+{
+    const int own = sched_getcpu();
+    cpu_set_t allowed;
+    if (own < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    int other = -1;
+    for (int processor = 0; processor < CPU_SETSIZE && other < 0; ++processor)
+        if (processor != own && CPU_ISSET(processor, &allowed))
+            other = processor;
+    if (other < 0)
+        return false;
+    runOn(other);
+    jobsim(); // inherits the other processor
+    runOn(own);
+    return true;
 }
 
 void RoundTripThroughTheForm(benchmark::State& state)
@@ -46,7 +81,7 @@ void RoundTripThroughTheForm(benchmark::State& state)
     RecordingDialogs dialogs;
     QLineEdit serverIP("127.0.0.1");
     QLineEdit serverPort(QString::number(jobsim().port()));
-    JobMessenger messenger(binding, dialogs, &serverIP, &serverPort, 30);
+    JobMessenger messenger(binding, dialogs, &serverIP, &serverPort, TimeoutSeconds);
     const std::string parameter = queryQuality();
     for (auto _ : state) {
         const std::string reply = messenger.SubmitParameter(parameter);
@@ -61,8 +96,14 @@ void RoundTripBarePost(benchmark::State& state)
     wrapper.SetValue("MsgType", "ExecParameter", 0);
     wrapper.SetValue("Parameter", queryQuality(), 0);
     const std::string request = wrapper.GetXml();
-    httplib::Client client("127.0.0.1", jobsim().port());
     for (auto _ : state) {
+        // A client per request, set as the console's HTTP module sets its own.
+        httplib::Client client("127.0.0.1", jobsim().port());
+        client.set_tcp_nodelay(true);
+        client.set_keep_alive(false);
+        client.set_connection_timeout(TimeoutSeconds);
+        client.set_read_timeout(TimeoutSeconds);
+        client.set_write_timeout(TimeoutSeconds);
         const auto result = client.Post("/", request, "text/xml; charset=utf-8");
         if (!result || result->status != 200)
             state.SkipWithError("bare POST failed");
@@ -134,7 +175,10 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    stayOnThisProcessor(); // jobsim too, started from here
+    if (!startJobsimBesideThisProcessor()) {
+        std::fprintf(stderr, "jobsim needs a processor of its own beside this benchmark's\n");
+        return 1;
+    }
     return runBenchmarksWithRatios(
         argc, argv,
         {{"request round trip, SubmitParameter and ShowMessage against a bare POST", "RoundTripThroughTheForm",

@@ -6,18 +6,33 @@
 #include "Failure.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
+// Eight bytes at a time, each with bit 5 set: that folds ASCII case (and
+// maps some other bytes together, which only costs a comparison).
 std::size_t ColumnLookup::FoldedHash::operator()(std::string_view name) const noexcept
 {
-    std::size_t hash = 14695981039346656037u; // FNV-1a
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(ascii::lower(c))) * 1099511628211u;
-    return hash;
+    constexpr std::uint64_t Fold = 0x2020202020202020u;
+    constexpr std::uint64_t Mix = 0x9e3779b97f4a7c15u;
+    std::uint64_t hash = name.size() * Mix;
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ (word | Fold)) * Mix;
+    }
+    if (at < name.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, name.size() - at);
+        hash = (hash ^ (word | Fold)) * Mix;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
 bool ColumnLookup::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept
 {
-    return ascii::sameIgnoringCase(a, b);
+    return a.size() == b.size() && (a == b || ascii::sameIgnoringCase(a, b));
 }
 
 ColumnLookup::ColumnLookup(const std::vector<ResultColumn>& columns)

@@ -66,10 +66,21 @@ bool Recordset::Eof() const
 
 std::optional<std::string> Recordset::Fields(const std::string& name) const
 {
+    return FieldAt(FieldOrdinal(name));
+}
+
+std::size_t Recordset::FieldOrdinal(const std::string& name) const
+{
     requireOpen();
-    const std::size_t column = columns_->find(name);
+    return columns_->find(name);
+}
+
+std::optional<std::string> Recordset::FieldAt(std::size_t ordinal) const
+{
     requireCurrentRow();
-    return rows_->value(column);
+    if (ordinal >= rows_->columns().size())
+        throw Failure(data_access_text::ItemNotFound);
+    return rows_->value(ordinal);
 }
 
 void Recordset::MoveNext()

@@ -49,6 +49,11 @@ public:
     // FieldText.h, chosen by the column's type; nullopt for a null value.
     // A column shared by joined tables is also reachable as "table.column".
     std::optional<std::string> Fields(const std::string& name) const;
+    // The position of the named column, found as Fields finds it, and the
+    // current row's value at a position: a reader of many rows looks each
+    // name up once.
+    std::size_t FieldOrdinal(const std::string& name) const;
+    std::optional<std::string> FieldAt(std::size_t ordinal) const;
     void MoveNext();
     void Close();
 

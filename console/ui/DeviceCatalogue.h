@@ -1,21 +1,21 @@
 #pragma once
 #include "ConsoleSettings.h"
 #include "FormControls.h"
-#include "MessageDocument.h"
 
 #include <memory>
 #include <string>
 
+class DeviceRows;
+class QStringListModel;
+
 // Loading the device catalogue from the product database into the device
-// list, and filling the camera fields from a chosen device. Owns the device
-// list document (created at the first load).
+// list, and filling the camera fields from a chosen device. Owns the devices
+// read (created at the first load that gets as far as the query).
 class DeviceCatalogue {
 public:
     DeviceCatalogue(const CataloguePanel& catalogue, const CameraPanel& camera, const ConsoleSettings& settings,
-                    const std::string& programFolder)
-        : catalogue_(catalogue), camera_(camera), settings_(settings), programFolder_(programFolder)
-    {
-    }
+                    const std::string& programFolder);
+    ~DeviceCatalogue();
 
     // "SQL Server" while its option button is selected, "Access" otherwise.
     std::string GetDBType() const;
@@ -26,14 +26,16 @@ public:
 
     bool holdsDeviceList() const { return deviceList_ != nullptr; }
     // Releases the device list, as the window unloads.
-    void release() { deviceList_.reset(); }
+    void release();
 
 private:
-    MessageDocument& deviceList();
+    DeviceRows& deviceList();
 
     const CataloguePanel& catalogue_;
     const CameraPanel& camera_;
     const ConsoleSettings& settings_;
     const std::string& programFolder_;
-    std::unique_ptr<MessageDocument> deviceList_;
+    std::unique_ptr<DeviceRows> deviceList_;
+    // The device list's entries (the list's own model).
+    QStringListModel* entries_;
 };

@@ -76,6 +76,8 @@ TEST_P(DataAccess, SharedColumnIsReachableQualifiedAndPlainInAnyCase)
     EXPECT_EQ(rows.Fields("tblDeviceVideo.NodeKey"), "A3!B1!C1!D1");
     EXPECT_EQ(rows.Fields("NodeKey"), "A3!B1!C1!D1");
     EXPECT_EQ(rows.Fields("networkport"), "80");
+    EXPECT_EQ(rows.FieldAt(rows.FieldOrdinal("tblDeviceVideo.NodeKey")), "A3!B1!C1!D1");
+    EXPECT_EQ(rows.FieldAt(rows.FieldOrdinal("networkport")), "80");
 }
 
 TEST_P(DataAccess, EmptyCatalogueIsAtEofAtOnce)
@@ -83,6 +85,8 @@ TEST_P(DataAccess, EmptyCatalogueIsAtEofAtOnce)
     openQuery({});
     EXPECT_TRUE(rows.Eof());
     EXPECT_THAT([&] { rows.Fields("Location"); }, ThrowsMessage<Failure>(data_access_text::NoCurrentRecord));
+    const std::size_t location = rows.FieldOrdinal("Location");
+    EXPECT_THAT([&] { rows.FieldAt(location); }, ThrowsMessage<Failure>(data_access_text::NoCurrentRecord));
 }
 
 TEST_P(DataAccess, NullValueIsNullopt)
@@ -186,6 +190,8 @@ TEST_P(DataAccess, FieldNotInTheResultFails)
 {
     openQuery(threeDevices());
     EXPECT_THAT([&] { rows.Fields("DomeType"); }, ThrowsMessage<Failure>(data_access_text::ItemNotFound));
+    EXPECT_THAT([&] { rows.FieldOrdinal("DomeType"); }, ThrowsMessage<Failure>(data_access_text::ItemNotFound));
+    EXPECT_THAT([&] { rows.FieldAt(13); }, ThrowsMessage<Failure>(data_access_text::ItemNotFound));
 }
 
 TEST_P(DataAccess, CloseOfNeverOpenedRecordsetFails)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,6 +137,46 @@ TEST_F(DeviceLoad, DomeTypeOutsideTheListStopsAfterTheNodeKey)
     EXPECT_EQ(listed().size(), 3) << "the load still ends normally";
 }
 
+// The locations of the devices, in their order.
+QStringList locationsOf(const std::vector<Device>& devices)
+{
+    QStringList locations;
+    for (const Device& d : devices)
+        locations << QString::fromStdString(d.location);
+    return locations;
+}
+
+// Many devices whose three tables each hold them in an order of their own.
+// The query looks tblNode and tblDeviceVideo up from tblNodeDevice, so the
+// devices come in tblNodeDevice's order: here the reverse of tblNode's.
+void writeInThreeOrders(const std::string& file, const std::vector<Device>& devices)
+{
+    std::vector<jet::Table> tables = catalogueTables(devices);
+    std::reverse(tables[1].rows.begin(), tables[1].rows.end());
+    std::rotate(tables[2].rows.begin(), tables[2].rows.begin() + static_cast<std::ptrdiff_t>(tables[2].rows.size() / 3),
+                tables[2].rows.end());
+    jet::writeJetDatabase(file, tables);
+}
+
+TEST_F(DeviceLoad, ManyDevicesListedInQueryOrderEachFillingItsOwnFields)
+{
+    std::vector<Device> devices = manyDevices(2000);
+    writeInThreeOrders(dbFile("Many.mdb"), devices);
+    std::reverse(devices.begin(), devices.end());
+    useAccess("Many.mdb");
+    load();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    EXPECT_EQ(listed(), locationsOf(devices));
+    EXPECT_EQ(controls().catalogue.cboDevice->currentIndex(), 0);
+    expectFieldsOf(devices[0]);
+    for (int entry : {1, 999, 1998, 1999, 3}) {
+        SCOPED_TRACE(entry);
+        controls().catalogue.cboDevice->setCurrentIndex(entry);
+        expectFieldsOf(devices[static_cast<std::size_t>(entry)]);
+        EXPECT_EQ(controls().camera.cboDomeType->currentText().toStdString(), *devices[static_cast<std::size_t>(entry)].deviceKey);
+    }
+}
+
 // A catalogue with a device whose password is null after three good ones.
 void writeNullAtTheFourthDevice(const std::string& file)
 {
@@ -161,6 +202,14 @@ void writeWithoutPasswords(const std::string& file)
     jet::writeJetDatabase(file, tables);
 }
 
+// Many devices, the 1501st without an account.
+void writeNullAfterManyDevices(const std::string& file)
+{
+    std::vector<Device> devices = manyDevices(3000);
+    devices[1500].deviceAccount.reset();
+    writeAccessCatalogue(file, devices);
+}
+
 // A load that stops part way lists the devices read before the failure,
 // selects none, changes no field, and says in one box where and why it stopped.
 TEST_F(DeviceLoad, LoadStoppedPartWayListsWhatWasReadAndSaysWhy)
@@ -176,6 +225,8 @@ TEST_F(DeviceLoad, LoadStoppedPartWayListsWhatWasReadAndSaysWhy)
          {"device 4", "column DevicePassword", "Invalid use of Null"}},
         {"missing column", writeWithoutPasswords, {},
          {"device 1", "column DevicePassword", data_access_text::ItemNotFound}},
+        {"null value after many devices", writeNullAfterManyDevices, locationsOf(manyDevices(1500)),
+         {"device 1501", "column DeviceAccount", "Invalid use of Null"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,24 +100,6 @@ TEST(TableStream, LoadsEveryKindOfValueAcrossMessages)
     EXPECT_EQ(single(db, "select count(*) from Many where (Id % 7 = 0) <> (Text is null)"), "0");
 }
 
-TEST(TableStream, ColumnsSharedByTablesAreIndexed)
-{
-    SqliteDatabase db;
-    TableStreamLoader loader(db);
-    runIsolated([](ParentChannel& channel) {
-        TableStreamWriter out(channel);
-        out.beginTable("tblNode", {{"NodeKey", ColumnKind::Text}, {"Location", ColumnKind::Text}});
-        out.beginTable("tblNodeDevice", {{"nodekey", ColumnKind::Text}, {"DeviceKey", ColumnKind::Integer}});
-        out.beginTable("tblDeviceVideo", {{"NetworkIP", ColumnKind::Text}, {"NodeKey", ColumnKind::Text}});
-        out.finish();
-    }, [&](std::string_view message) { loader.receive(message); }, 60s, Headroom);
-    loader.finish();
-    EXPECT_EQ(single(db, "select group_concat(tbl_name || '.' || name, ' ') from"
-                         " (select m.tbl_name, i.name from sqlite_master m, pragma_index_info(m.name) i"
-                         "  where m.type = 'index' order by m.tbl_name)"),
-              "tblDeviceVideo.NodeKey tblNode.NodeKey tblNodeDevice.nodekey");
-}
-
 TEST(TableStream, MessageCutShortFailsCleanly)
 {
     const std::string message = streamedMessages().front();

@@ -7,6 +7,7 @@
 #include <mdbtools.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -73,21 +74,40 @@ void writeDecimal(TableStreamWriter& out, int position, char* text)
     out.text(position, decimalText(owned ? owned.get() : ""));
 }
 
-// Jet 4 text that is plain ASCII, copied straight to out: stored compressed
-// (0xFF 0xFE, then a byte a character) or as UCS-2. Its length, or -1 for any
-// other text, which libmdb converts.
-int asciiText(const MdbHandle* mdb, const unsigned char* text, std::size_t size, std::vector<char>& out)
+// Jet 4 text stored compressed (0xFF 0xFE, then a byte a character) that is
+// plain ASCII: its bytes after the mark are the text, taken as they lie on the
+// page. A zero byte would switch the compression, so such text is left to
+// the other paths. Checked eight bytes at a time.
+std::optional<std::string_view> compressedAscii(const MdbHandle* mdb, const char* text, std::size_t size)
 {
-    if (IS_JET3(mdb) || size > out.size())
-        return -1;
-    const bool compressed = size >= 2 && text[0] == 0xff && text[1] == 0xfe;
-    const std::size_t start = compressed ? 2 : 0;
-    const std::size_t step = compressed ? 1 : 2;
-    if (!compressed && size % 2)
+    if (IS_JET3(mdb) || size < 2 || static_cast<unsigned char>(text[0]) != 0xff
+        || static_cast<unsigned char>(text[1]) != 0xfe)
+        return std::nullopt;
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t Highs = 0x8080808080808080u;
+    std::size_t i = 2;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text + i, 8);
+        // A byte of zero borrows into its high bit; a byte of 0x80 or more has it.
+        if (((bytes - Ones) | bytes) & Highs)
+            return std::nullopt;
+    }
+    for (; i < size; ++i)
+        if (text[i] == 0 || static_cast<unsigned char>(text[i]) >= 0x80)
+            return std::nullopt;
+    return std::string_view(text + 2, size - 2);
+}
+
+// Jet 4 text stored as UCS-2 that is plain ASCII, copied to out. Its length,
+// or -1 for any other text, which libmdb converts.
+int ucs2Ascii(const MdbHandle* mdb, const unsigned char* text, std::size_t size, std::vector<char>& out)
+{
+    if (IS_JET3(mdb) || size > out.size() || size % 2)
         return -1;
     int length = 0;
-    for (std::size_t i = start; i < size; i += step) {
-        if (text[i] == 0 || text[i] >= 0x80 || (!compressed && text[i + 1] != 0))
+    for (std::size_t i = 0; i < size; i += 2) {
+        if (text[i] == 0 || text[i] >= 0x80 || text[i + 1] != 0)
             return -1;
         out[static_cast<std::size_t>(length++)] = static_cast<char>(text[i]);
     }
@@ -124,7 +144,12 @@ void writeValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field, 
         writeDecimal(out, position, mdb_numeric_to_string(mdb, start, column->col_scale, column->col_prec));
         break;
     case MDB_TEXT: {
-        int length = asciiText(mdb, mdb->pg_buf + start, static_cast<std::size_t>(field.siz), textBuffer);
+        const auto size = static_cast<std::size_t>(field.siz);
+        if (const auto text = compressedAscii(mdb, page + start, size)) {
+            out.text(position, *text);
+            break;
+        }
+        int length = ucs2Ascii(mdb, mdb->pg_buf + start, size, textBuffer);
         if (length < 0)
             length = mdb_unicode2ascii(mdb, page + start, field.siz, textBuffer.data(), textBuffer.size());
         out.text(position, {textBuffer.data(), static_cast<std::size_t>(length)});

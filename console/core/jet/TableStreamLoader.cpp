@@ -1,22 +1,15 @@
 #include "TableStreamLoader.h"
 
-#include "AsciiCase.h"
-#include "DoubleQuoted.h"
 #include "Failure.h"
 #include "Sqlite.h"
 #include "TableStreamFormat.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <map>
-#include <utility>
 
 using namespace table_stream;
 
 namespace {
-// Rows per multi-row insert, unless SQLite's limit on parameters is lower.
-constexpr int BatchRows = 64;
 constexpr const char* Malformed = "the reader sent a malformed answer";
 } // namespace
 
@@ -25,7 +18,7 @@ class MessageReader {
 public:
     explicit MessageReader(std::string_view bytes) : rest_(bytes) {}
     bool atEnd() const { return rest_.empty(); }
-    std::string_view rest() const { return rest_; }
+    const char* at() const { return rest_.data(); }
 
     std::string_view take(std::size_t size)
     {
@@ -43,22 +36,20 @@ public:
         return value;
     }
 
-    std::string_view bytes() { return take(get<std::uint32_t>()); }
-
-    // Bytes for SQLite, whose lengths are ints.
-    std::pair<const char*, int> sqliteBytes()
+    // Bytes SQLite can be given: its lengths are ints.
+    std::string_view bytes()
     {
-        const std::string_view value = bytes();
-        if (value.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        const auto size = get<std::uint32_t>();
+        if (size > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
             throw Failure(Malformed);
-        return {value.data(), static_cast<int>(value.size())};
+        return take(size);
     }
 
 private:
     std::string_view rest_;
 };
 
-TableStreamLoader::TableStreamLoader(SqliteDatabase& db) : db_(db)
+TableStreamLoader::TableStreamLoader(SqliteDatabase& db) : db_(db), tables_(StreamedTables::attachTo(db.get()))
 {
     db_.execute("BEGIN");
 }
@@ -67,126 +58,61 @@ TableStreamLoader::~TableStreamLoader() = default;
 
 void TableStreamLoader::receive(std::string_view message)
 {
-    MessageReader in(message);
+    MessageReader in(tables_->keep(message));
     while (!in.atEnd()) {
-        const std::string_view rowStart = in.rest();
         const char tag = in.get<char>();
         if (tag == TableTag) {
-            insertPendingRows();
             createTable(in);
-        } else if (tag == RowTag && insertOne_) {
-            if (pendingRows_ == 0)
-                pendingStart_ = rowStart;
-            bindRow(in, *insertBatch_, pendingRows_ * columnCount_);
-            if (++pendingRows_ == batchRows_) {
-                insertBatch_->step();
-                insertBatch_->reset();
-                pendingRows_ = 0;
-            }
+        } else if (tag == RowTag && current_ && current_->rows.size() < std::numeric_limits<std::uint32_t>::max()) {
+            const char* row = in.at();
+            checkRow(in);
+            current_->rows.push_back(row);
         } else {
             throw Failure(Malformed);
         }
     }
-    // Bound text and blobs point into this message, so its rows go in now.
-    insertPendingRows();
 }
 
 void TableStreamLoader::finish()
 {
-    insertBatch_.reset();
-    insertOne_.reset();
-    std::map<std::string, int> tablesWith;
-    for (const auto& [table, columns] : tables_)
-        for (const std::string& column : columns)
-            ++tablesWith[ascii::lowered(column)];
-    int count = 0;
-    for (const auto& [table, columns] : tables_)
-        for (const std::string& column : columns)
-            if (tablesWith[ascii::lowered(column)] > 1)
-                db_.execute("CREATE INDEX \"join " + std::to_string(++count) + "\" ON " + table + " (" + column + ")");
     db_.execute("COMMIT");
 }
 
 void TableStreamLoader::createTable(MessageReader& in)
 {
-    const std::string name = doubleQuoted(in.bytes());
+    const std::string_view name = in.bytes();
     const std::uint32_t count = in.get<std::uint32_t>();
     if (count == 0)
         throw Failure(Malformed);
-    std::string create = "CREATE TABLE " + name + " (";
-    std::string row = "(";
-    auto& [table, columns] = tables_.emplace_back(name, std::vector<std::string>{});
+    std::vector<StreamColumn> columns;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::string& column = columns.emplace_back(doubleQuoted(in.bytes()));
-        const char* type = declaredType(static_cast<ColumnKind>(in.get<char>()));
-        if (!type)
+        const std::string_view column = in.bytes();
+        const auto kind = static_cast<ColumnKind>(in.get<char>());
+        if (!declaredType(kind))
             throw Failure(Malformed);
-        create += (i ? ", " : "") + column + " " + type;
-        row += i ? ",?" : "?";
+        columns.push_back({std::string(column), kind});
     }
-    row += ")";
-    insertBatch_.reset();
-    insertOne_.reset();
-    db_.execute(create + ")");
-
-    const std::string insert = "INSERT INTO " + name + " VALUES ";
-    const int parameters = sqlite3_limit(db_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-    columnCount_ = static_cast<int>(count); // within SQLite's column limit, as the table was created
-    batchRows_ = std::clamp(parameters / columnCount_, 1, BatchRows);
-    std::string rows = row;
-    for (int i = 1; i < batchRows_; ++i)
-        rows += "," + row;
-    insertBatch_ = std::make_unique<SqliteStatement>(db_, insert + rows);
-    insertOne_ = std::make_unique<SqliteStatement>(db_, insert + row);
+    current_ = &tables_->add(std::move(columns));
+    db_.execute(current_->creation(name));
 }
 
-void TableStreamLoader::bindRow(MessageReader& in, SqliteStatement& insert, int firstParameter)
+void TableStreamLoader::checkRow(MessageReader& in) const
 {
-    sqlite3_stmt* statement = insert.get();
     for (;;) {
         const auto column = in.get<std::uint16_t>();
         if (column == RowEnd)
-            break;
-        // Another row's parameters follow this row's in a batch.
-        if (column > columnCount_)
+            return;
+        // Another row's values follow this row's end mark, never a column beyond the table's.
+        if (column > current_->columns.size())
             throw Failure(Malformed);
-        const int parameter = firstParameter + column;
-        // Text and blobs stay in the message until the row is inserted.
-        int rc = SQLITE_MISUSE;
-        switch (in.get<char>()) {
-        case IntegerTag:
-            rc = sqlite3_bind_int(statement, parameter, in.get<std::int32_t>());
-            break;
-        case RealTag:
-            rc = sqlite3_bind_double(statement, parameter, in.get<double>());
-            break;
-        case TextTag: {
-            const auto [text, size] = in.sqliteBytes();
-            rc = sqlite3_bind_text(statement, parameter, text, size, SQLITE_STATIC);
-            break;
-        }
-        case BlobTag: {
-            const auto [blob, size] = in.sqliteBytes();
-            rc = sqlite3_bind_blob(statement, parameter, blob, size, SQLITE_STATIC);
-            break;
-        }
-        }
-        if (rc != SQLITE_OK)
+        const char tag = in.get<char>();
+        if (tag != valueTag(current_->columns[column - 1].kind))
             throw Failure(Malformed);
-    }
-}
-
-// Inserts the rows bound to the batch one by one, reading them again.
-void TableStreamLoader::insertPendingRows()
-{
-    if (pendingRows_ == 0)
-        return;
-    insertBatch_->reset();
-    MessageReader in(pendingStart_);
-    for (; pendingRows_ > 0; --pendingRows_) {
-        in.get<char>();
-        bindRow(in, *insertOne_, 0);
-        insertOne_->step();
-        insertOne_->reset();
+        if (tag == IntegerTag)
+            in.take(sizeof(std::int32_t));
+        else if (tag == RealTag)
+            in.take(sizeof(double));
+        else
+            in.bytes();
     }
 }

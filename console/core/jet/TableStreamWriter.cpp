@@ -2,90 +2,93 @@
 
 #include "IsolatedCall.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace table_stream;
 
 namespace {
 constexpr std::size_t MessageSize = std::size_t{64} << 10;
+
+template <typename T>
+char* put(char* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+} // namespace
+
+TableStreamWriter::TableStreamWriter(ParentChannel& channel)
+    : channel_(channel), buffer_(std::make_unique_for_overwrite<char[]>(MessageSize + 4096)),
+      capacity_(MessageSize + 4096)
+{
 }
 
-TableStreamWriter::TableStreamWriter(ParentChannel& channel) : channel_(channel)
+void TableStreamWriter::grow(std::size_t size)
 {
-    buffer_.reserve(MessageSize + 4096);
+    capacity_ = std::max(capacity_ * 2, used_ + size);
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity_);
+    std::memcpy(bigger.get(), buffer_.get(), used_);
+    buffer_ = std::move(bigger);
 }
 
-void TableStreamWriter::put(const void* bytes, std::size_t size)
+// A length and the bytes.
+void TableStreamWriter::putBytes(std::string_view bytes)
 {
-    buffer_.append(static_cast<const char*>(bytes), size);
-}
-
-void TableStreamWriter::putLength(std::size_t size)
-{
-    const auto length = static_cast<std::uint32_t>(size);
-    put(&length, sizeof length);
-}
-
-void TableStreamWriter::putValue(int column, char tag)
-{
-    const auto position = static_cast<std::uint16_t>(column);
-    put(&position, sizeof position);
-    buffer_ += tag;
+    char* at = put(room(sizeof(std::uint32_t) + bytes.size()), static_cast<std::uint32_t>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(at, bytes.data(), bytes.size());
 }
 
 void TableStreamWriter::beginTable(std::string_view name, const std::vector<StreamColumn>& columns)
 {
-    buffer_ += TableTag;
-    putLength(name.size());
-    buffer_ += name;
-    putLength(columns.size());
+    *room(1) = TableTag;
+    putBytes(name);
+    put(room(sizeof(std::uint32_t)), static_cast<std::uint32_t>(columns.size()));
     for (const StreamColumn& column : columns) {
-        putLength(column.name.size());
-        buffer_ += column.name;
-        buffer_ += static_cast<char>(column.kind);
+        putBytes(column.name);
+        *room(1) = static_cast<char>(column.kind);
     }
 }
 
 void TableStreamWriter::beginRow()
 {
-    buffer_ += RowTag;
+    *room(1) = RowTag;
 }
 
 void TableStreamWriter::integer(int column, std::int32_t value)
 {
-    putValue(column, IntegerTag);
-    put(&value, sizeof value);
+    put(putValue(column, IntegerTag, sizeof value), value);
 }
 
 void TableStreamWriter::real(int column, double value)
 {
-    putValue(column, RealTag);
-    put(&value, sizeof value);
+    put(putValue(column, RealTag, sizeof value), value);
 }
 
 void TableStreamWriter::text(int column, std::string_view value)
 {
-    putValue(column, TextTag);
-    putLength(value.size());
-    buffer_ += value;
+    putValue(column, TextTag, 0);
+    putBytes(value);
 }
 
 void TableStreamWriter::blob(int column, std::string_view value)
 {
-    putValue(column, BlobTag);
-    putLength(value.size());
-    buffer_ += value;
+    putValue(column, BlobTag, 0);
+    putBytes(value);
 }
 
 void TableStreamWriter::endRow()
 {
-    put(&RowEnd, sizeof RowEnd);
-    if (buffer_.size() >= MessageSize)
+    put(room(sizeof RowEnd), RowEnd);
+    if (used_ >= MessageSize)
         finish();
 }
 
 void TableStreamWriter::finish()
 {
-    if (buffer_.empty())
+    if (used_ == 0)
         return;
-    channel_.send(buffer_);
-    buffer_.clear();
+    channel_.send({buffer_.get(), used_});
+    used_ = 0;
 }

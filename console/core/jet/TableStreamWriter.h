@@ -2,7 +2,8 @@
 #include "TableStreamFormat.h"
 
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,10 +25,31 @@ public:
     void finish();
 
 private:
-    void put(const void* bytes, std::size_t size);
-    void putLength(std::size_t size);
-    void putValue(int column, char tag);
+    // The next size bytes of the message, to be written: the buffer is
+    // written in place, as appending piece by piece to a string took more
+    // than half of the reader's instructions.
+    char* room(std::size_t size)
+    {
+        if (capacity_ - used_ < size)
+            grow(size);
+        char* at = buffer_.get() + used_;
+        used_ += size;
+        return at;
+    }
+    void grow(std::size_t size);
+    // A value's column and tag, then room for size bytes of it.
+    char* putValue(int column, char tag, std::size_t size)
+    {
+        char* at = room(sizeof(std::uint16_t) + 1 + size);
+        const auto position = static_cast<std::uint16_t>(column);
+        std::memcpy(at, &position, sizeof position);
+        at[sizeof position] = tag;
+        return at + sizeof position + 1;
+    }
+    void putBytes(std::string_view bytes);
 
     ParentChannel& channel_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
 };
