@@ -12,6 +12,7 @@
 #include "FormLayout.h"
 #include "RecordingDialogs.h"
 #include "SimulatedPlayer.h"
+#include "Trace.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,8 +55,9 @@ int main(int argc, char* argv[])
     QApplication::setFont(FormLayout::dialogFont());
 
     RecordingDialogs dialogs;
+    Trace trace;
     auto* player = new SimulatedPlayer;
-    Form1 window(*player, player, dialogs, ConsoleSettings{}, programFolder);
+    Form1 window(*player, player, dialogs, ConsoleSettings{}, programFolder, trace);
     window.Form_Load();
     window.show();
     window.repaint();

@@ -58,5 +58,10 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
     source.read("DefaultDevicePassword", settings.DefaultDevicePassword);
     source.read("DBOdbcDriver", settings.DBOdbcDriver);
     source.read("JobTimeoutSeconds", settings.JobTimeoutSeconds);
+    source.read("Player", settings.Player);
+    source.read("CameraTimeoutSeconds", settings.CameraTimeoutSeconds);
+    source.read("RelayUrl", settings.RelayUrl);
+    source.read("TraceFile", settings.TraceFile);
+    source.read("TraceEntries", settings.TraceEntries);
     return settings;
 }

@@ -13,6 +13,18 @@ struct ConsoleSettings {
     std::string DefaultDevicePassword = "wren";
     std::string DBOdbcDriver = "FreeTDS";
     int JobTimeoutSeconds = 30;
+    // "stream": live video over RTSP, cameras steered over ONVIF;
+    // "simulated": a drawing of what the player was asked.
+    std::string Player = "stream";
+    // Bounds a camera add's whole ONVIF exchange, and each later command.
+    int CameraTimeoutSeconds = 10;
+    // An RTSP address template of the media server's relay ({serverip},
+    // {serverport}, {nodekey}, {channel}); empty: streams come from the cameras.
+    std::string RelayUrl;
+    // A file every trace entry is appended to as it happens; empty: none.
+    std::string TraceFile;
+    // How many entries the trace window keeps.
+    int TraceEntries = 10000;
 
     static ConsoleSettings load(const std::string& programFolder);
 };

@@ -36,15 +36,7 @@ void PlayerBinding::setHue(std::int16_t value) { put(dispid::Hue, value); }
 void PlayerBinding::setProperty33(bool on) { put(dispid::Property33, on); }
 void PlayerBinding::setDecoding(bool on) { put(dispid::Decoding, on); }
 
-void PlayerBinding::addCamera(const AddCameraArgs& a)
-{
-    const std::int16_t zero = 0;
-    call(dispid::AddCamera,
-         {a.connectType, std::int16_t{1}, a.deviceLib, a.deviceKey, a.domeType, a.videoStandard,
-          a.serverIP, a.serverPort, a.networkIP, a.networkPort, a.channel, std::int16_t{3},
-          Int16Ref{a.out}, zero, zero, zero, std::int16_t{2}, zero, std::string("test"), a.nodeKey,
-          a.account, a.password});
-}
+void PlayerBinding::addCamera(const AddCameraArgs& a) { call(dispid::AddCamera, a.pack()); }
 
 void PlayerBinding::removeCameras() { call(dispid::RemoveCameras); }
 void PlayerBinding::pan(std::int16_t step) { call(dispid::Pan, {step}); }

@@ -1,26 +1,9 @@
 #pragma once
+#include "AddCameraArgs.h"
 #include "PlayerControl.h"
 
 #include <cstdint>
 #include <string>
-
-// The 22 arguments of AddCamera in call order, already converted.
-struct AddCameraArgs {
-    std::int16_t connectType = 0;      // 1
-    std::string deviceLib;             // 3
-    std::int16_t deviceKey = 0;        // 4
-    std::int16_t domeType = 0;         // 5
-    std::int16_t videoStandard = 0;    // 6
-    std::string serverIP;              // 7
-    std::int32_t serverPort = 0;       // 8
-    std::string networkIP;             // 9
-    std::int32_t networkPort = 0;      // 10
-    std::int16_t channel = 0;          // 11
-    std::int16_t* out = nullptr;       // 13, by reference
-    std::string nodeKey;               // 20
-    std::string account;               // 21
-    std::string password;              // 22
-};
 
 // Named calls into the player: each only packs its arguments and invokes the
 // fixed dispatch id with the fixed kind and types. CurrentCamera answers text;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 #include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -76,11 +78,17 @@ std::string named(const PlayerOperation& op)
 
 } // namespace
 
-const PlayerOperation& checkedOperation(DispId id, InvokeKind kind, const VariantList& args)
+const PlayerOperation* operationOf(DispId id)
 {
     const auto found = std::find_if(operations.begin(), operations.end(),
                                     [id](const PlayerOperation& op) { return op.id == id; });
-    if (found == operations.end())
+    return found == operations.end() ? nullptr : &*found;
+}
+
+const PlayerOperation& checkedOperation(DispId id, InvokeKind kind, const VariantList& args)
+{
+    const PlayerOperation* found = operationOf(id);
+    if (!found)
         throw Failure("Member not found: the player has no dispatch id " + std::to_string(id));
     const PlayerOperation& op = *found;
     if (op.kind != kind)
@@ -97,4 +105,52 @@ const PlayerOperation& checkedOperation(DispId id, InvokeKind kind, const Varian
                           + typeNames[expected] + ", got " + typeNames[args[i].index()]);
     }
     return op;
+}
+
+std::string describeValue(const Variant& value)
+{
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return "empty";
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? "true" : "false";
+            else if constexpr (std::is_same_v<T, std::string>) {
+                std::string text = "\"";
+                text.append(v).append("\"");
+                return text;
+            }
+            else if constexpr (std::is_same_v<T, ::Int16Ref>)
+                return "&" + (v.target ? std::to_string(*v.target) : std::string("null"));
+            else if constexpr (std::is_same_v<T, float>) {
+                char text[32];
+                return {text, std::to_chars(text, text + sizeof text, v).ptr};
+            } else
+                return std::to_string(v);
+        },
+        value);
+}
+
+std::string describeCall(const PlayerOperation& op, const VariantList& args)
+{
+    std::string line(op.name);
+    switch (op.kind) {
+    case InvokeKind::Get:
+        line += "?";
+        break;
+    case InvokeKind::Put:
+        line += " = " + describeValue(args.front());
+        break;
+    case InvokeKind::Call:
+        line += "(";
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (i > 0)
+                line += ", ";
+            line += op.secretArg == i ? std::string("***") : describeValue(args[i]);
+        }
+        line += ")";
+        break;
+    }
+    return line;
 }

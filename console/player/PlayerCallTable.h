@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The automation type an argument of the player carries, valued as the index
@@ -23,3 +24,12 @@ struct PlayerOperation {
 // with an automation-style description for an unknown id, a wrong kind, a
 // wrong argument count or a wrong argument type.
 const PlayerOperation& checkedOperation(DispId id, InvokeKind kind, const VariantList& args);
+
+// The operation of that id; nullptr for an id the player does not have.
+const PlayerOperation* operationOf(DispId id);
+
+// A call as a person reads it: "Pan(3)", "Playing = true", "CurrentCamera?";
+// a secret argument as ***.
+std::string describeCall(const PlayerOperation& op, const VariantList& args);
+// A value as a person reads it: true, 3, "text", &1 for a reference.
+std::string describeValue(const Variant& value);

@@ -1,5 +1,6 @@
 #include "SimulatedPlayer.h"
 
+#include "AddCameraArgs.h"
 #include "Failure.h"
 #include "PlayerCallTable.h"
 #include "PlayerScreen.h"
@@ -8,35 +9,6 @@
 
 #include <cmath>
 #include <variant>
-
-namespace {
-
-// Positions of the AddCamera arguments the player uses (counted from 0).
-namespace addcam {
-constexpr std::size_t deviceLib = 2;
-constexpr std::size_t networkIP = 8;
-constexpr std::size_t networkPort = 9;
-constexpr std::size_t channel = 10;
-constexpr std::size_t cameraNumber = 12; // by reference: the player's number for the camera
-constexpr std::size_t nodeKey = 19;
-} // namespace addcam
-
-// "di_DLinkCam3 192.168.1.64:80 ch1 A3!B1!C1!D1": never the account or password.
-std::string cameraName(const VariantList& args)
-{
-    std::string name = std::get<std::string>(args[addcam::deviceLib]);
-    if (!name.empty())
-        name += ' ';
-    name += std::get<std::string>(args[addcam::networkIP]) + ':'
-            + std::to_string(std::get<std::int32_t>(args[addcam::networkPort])) + " ch"
-            + std::to_string(std::get<std::int16_t>(args[addcam::channel]));
-    const auto& nodeKey = std::get<std::string>(args[addcam::nodeKey]);
-    if (!nodeKey.empty())
-        name += ' ' + nodeKey;
-    return name;
-}
-
-} // namespace
 
 SimulatedPlayer::SimulatedPlayer(QWidget* parent, std::chrono::milliseconds talkRelease)
     : QWidget(parent)
@@ -91,10 +63,11 @@ Variant SimulatedPlayer::apply(DispId id, VariantList& args)
 void SimulatedPlayer::addCamera(VariantList& args)
 {
     // One camera at a time: a new one replaces the last and starts at home.
-    state_.camera = cameraName(args);
+    const AddCameraArgs camera = AddCameraArgs::unpack(args);
+    state_.camera = camera.cameraName();
     state_.view = PtzView{};
-    if (std::int16_t* number = std::get<Int16Ref>(args[addcam::cameraNumber]).target)
-        *number = 1;
+    if (camera.out)
+        *camera.out = 1;
 }
 
 void SimulatedPlayer::setTalk(bool on)

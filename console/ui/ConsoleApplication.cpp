@@ -1,10 +1,15 @@
 #include "ConsoleApplication.h"
 
+#include "AsciiCase.h"
 #include "ConsoleSettings.h"
 #include "Form1.h"
 #include "FormLayout.h"
 #include "MessageBoxDialogs.h"
 #include "SimulatedPlayer.h"
+#include "StreamingPlayer.h"
+#include "Trace.h"
+#include "TraceFileBox.h"
+#include "TracingPlayer.h"
 
 #include <QTimer>
 
@@ -16,10 +21,27 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
     // The window's font for everything, so no other font is ever loaded.
     QApplication::setFont(FormLayout::dialogFont());
 
+    const ConsoleSettings settings = ConsoleSettings::load(programFolder);
+    Trace trace(static_cast<std::size_t>(settings.TraceEntries));
     MessageBoxDialogs dialogs;
-    auto* player = new SimulatedPlayer; // owned by the window once placed in it
-    Form1 window(*player, player, dialogs, ConsoleSettings::load(programFolder), programFolder);
+    // Owned by the window once placed in it.
+    QWidget* playerWidget = nullptr;
+    PlayerControl* player = nullptr;
+    if (ascii::sameIgnoringCase(settings.Player, "simulated")) {
+        auto* simulated = new SimulatedPlayer;
+        playerWidget = simulated;
+        player = simulated;
+    } else {
+        auto* streaming = new StreamingPlayer(
+            {settings.CameraTimeoutSeconds, settings.RelayUrl, StreamTemplates::load(programFolder), &trace});
+        playerWidget = streaming;
+        player = streaming;
+    }
+    TracingPlayer tracedPlayer(*player, trace);
+    Form1 window(tracedPlayer, playerWidget, dialogs, settings, programFolder, trace);
     dialogs.setParent(&window);
+    if (!settings.TraceFile.empty())
+        appendTraceTo(trace, settings.TraceFile, window, dialogs);
     window.Form_Load();
     window.show();
     if (whenShown)

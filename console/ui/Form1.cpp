@@ -3,6 +3,7 @@
 #include "AccessFileSearch.h"
 #include "EverySelection.h"
 #include "FormLayout.h"
+#include "TraceWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -18,17 +20,18 @@ constexpr int ClientHeight = 623; // 9345 twips
 } // namespace
 
 Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, ConsoleSettings settings,
-             std::string programFolder, QWidget* parent)
+             std::string programFolder, Trace& trace, QWidget* parent)
     : QWidget(parent),
       settings_(std::move(settings)),
       programFolder_(std::move(programFolder)),
+      trace_(trace),
       dialogs_(dialogs),
       dispatcher_(dialogs_),
       player_(player),
       controls_(FormLayout::build(this, playerWidget, settings_.DefaultDevicePassword)),
       site_(controls_.player.Framewell1),
       messenger_(player_, dialogs_, controls_.server.txtServerIP, controls_.server.txtServerPort,
-                 settings_.JobTimeoutSeconds),
+                 settings_.JobTimeoutSeconds, &trace_),
       presetList_(messenger_, controls_.presets, controls_.camera.txtDeviceKey),
       camera_(player_, controls_.server, controls_.camera, controls_.player, controls_.motion.chkTalk, presetList_),
       envelope_(messenger_, player_, camera_.device()),
@@ -95,11 +98,22 @@ void Form1::wireHandlers(PlayerControl& player)
     handle(c.presets.cmdSave, &QPushButton::clicked, [this] { presetEditor_.cmdSave_Click(); });
     handle(c.presets.cmdRemove, &QPushButton::clicked, [this] { presetEditor_.cmdRemove_Click(); });
 
+    // The trace, in a window of its own: the console's layout stays as it is.
+    auto* traceKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    connect(traceKey, &QShortcut::activated, this, [this] { traceWindow().toggle(); });
+
     // Catalogue
     handle(c.catalogue.cmdLoadDevice, &QPushButton::clicked, [this] { catalogue_.cmdLoadDevice_Click(); });
     handle(c.catalogue.cboDevice, &QComboBox::currentIndexChanged, [this] { catalogue_.cboDevice_Click(); });
     handle(c.player.cmfRefreshLocaleInfo, &QPushButton::clicked,
            [this] { localeRefresh_.cmfRefreshLocaleInfo_Click(); });
+}
+
+TraceWindow& Form1::traceWindow()
+{
+    if (!traceWindow_)
+        traceWindow_ = new TraceWindow(trace_, this);
+    return *traceWindow_;
 }
 
 void Form1::Form_Load()

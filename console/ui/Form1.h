@@ -25,6 +25,8 @@
 
 class Dialogs;
 class PlayerControl;
+class Trace;
+class TraceWindow;
 
 // The console window "Zeph": creates its controls and its handler classes,
 // and wires every handler to its control in one place.
@@ -33,8 +35,9 @@ class Form1 : public QWidget {
 public:
     // `playerWidget` is the player's own widget when it has one; it is placed
     // in the window and destroyed with it.
+    // Requests and replies go to `trace`, which F12 shows in a window of its own.
     Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, ConsoleSettings settings,
-          std::string programFolder, QWidget* parent = nullptr);
+          std::string programFolder, Trace& trace, QWidget* parent = nullptr);
 
     void Form_Load();
     void Form_Unload();
@@ -61,6 +64,8 @@ public:
     const PresetEditor& presetEditor() const { return presetEditor_; }
     const VideoSettings& videoSettings() const { return videoSettings_; }
     const DeviceCatalogue& catalogue() const { return catalogue_; }
+    // The trace window, made at the first F12.
+    TraceWindow& traceWindow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +78,8 @@ private:
 
     ConsoleSettings settings_;
     std::string programFolder_;
+    Trace& trace_;
+    TraceWindow* traceWindow_ = nullptr;
     // Every box the window shows passes here first.
     ReadableDialogs dialogs_;
     HandlerDispatcher dispatcher_;

@@ -172,7 +172,7 @@ FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::
     c.camera.cboDomeType = b.labelledList("cboDomeType", {"100", "101", "102", "103", "104"}, {1380, 6165, 1500, 315},
                                    "Label9", "DOME", {240, 6165, 525, 225});
     c.camera.cboNTSC = b.labelledList("cboNTSC", {"NTSC", "PAL"}, {1380, 6555, 1500, 315}, "Label15", "Format", {240, 6555, 585, 225});
-    c.camera.txtIP = b.textBox("txtIP", "192.168.1.64", {1380, 6930, 1500, 315}, "Label2", "IP", {240, 6930, 165, 225});
+    c.camera.txtIP = b.textBox("txtIP", "127.0.0.1", {1380, 6930, 1500, 315}, "Label2", "IP", {240, 6930, 165, 225});
     c.camera.txtPort = b.textBox("txtPort", "80", {1380, 7320, 1500, 315}, "Label5", "Port", {240, 7320, 330, 225});
     c.camera.txtAccount = b.textBox("txtAccount", "root", {1380, 7710, 1500, 315}, "Label6", "ID", {240, 7710, 180, 225});
     c.camera.txtPwd = b.textBox("txtPwd", QString::fromStdString(devicePassword), {1380, 8100, 1500, 315}, "Label7", "Password",

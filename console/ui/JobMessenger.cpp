@@ -4,8 +4,12 @@
 #include "Dialogs.h"
 #include "NumericConversion.h"
 #include "PlayerBinding.h"
+#include "Trace.h"
 
 #include <QLineEdit>
+
+#include <chrono>
+#include <exception>
 
 namespace {
 
@@ -19,15 +23,37 @@ std::string describedOr(const MessageDocument& reply, const std::string& sentenc
     return content.empty() ? sentence : content;
 }
 
+// The device command a parameter names, for the trace: read from the text
+// as it stands, not parsed.
+std::string commandOf(const std::string& parameter)
+{
+    const std::size_t start = parameter.find("<Command>");
+    const std::size_t end = parameter.find("</Command>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return "(no command)";
+    return parameter.substr(start + 9, end - start - 9);
+}
+
+// The reply's message type as the trace shows it.
+std::string replyType(const std::string& reply)
+{
+    const std::size_t at = reply.find("msgtype=\"");
+    if (at == std::string::npos)
+        return "reply";
+    const std::size_t end = reply.find('"', at + 9);
+    return "reply of type " + reply.substr(at + 9, end - at - 9);
+}
+
 } // namespace
 
 JobMessenger::JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
-                           const QLineEdit* txtServerPort, int timeoutSeconds)
+                           const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace)
     : player_(player),
       dialogs_(dialogs),
       txtServerIP_(txtServerIP),
       txtServerPort_(txtServerPort),
-      timeoutSeconds_(timeoutSeconds)
+      timeoutSeconds_(timeoutSeconds),
+      trace_(trace)
 {
 }
 
@@ -89,7 +115,7 @@ std::string JobMessenger::SubmitRequest(const std::string& strProgID, const std:
     doc.SetValue("JobKovMsg", inner, 0);
     doc.SetAttribute("KovMSG", "Userid", "Admin", 0);
     doc.SetAttribute("KovMSG", "Locale", "ENG", 0);
-    return send();
+    return send("RunOnlineJob " + strProgID + " " + strCommand);
 }
 
 std::string JobMessenger::SubmitParameter(const std::string& strParameter)
@@ -99,17 +125,41 @@ std::string JobMessenger::SubmitParameter(const std::string& strParameter)
     MessageDocument& doc = compose();
     doc.SetValue("MsgType", "ExecParameter", 0);
     doc.SetValue("Parameter", strParameter, 0);
-    return send();
+    return send("ExecParameter " + commandOf(strParameter));
 }
 
-std::string JobMessenger::send()
+std::string JobMessenger::send(const std::string& what)
 {
     const BusyPointer busy;
     const std::string host = txtServerIP_->text().toStdString();
     const std::string portText = txtServerPort_->text().toStdString();
     const std::string request = commandDocument().GetXml();
     const std::int32_t port = toInt32(portText);
-    return client().SendRequest(host, port, request);
+    if (!trace_)
+        return client().SendRequest(host, port, request);
+
+    TraceEntry entry;
+    entry.kind = TraceEntry::Kind::Job;
+    entry.time = std::chrono::system_clock::now();
+    entry.what = what;
+    entry.fields = {{"server", host + ":" + std::to_string(port)}, {"requestBytes", std::to_string(request.size())}};
+    const auto started = std::chrono::steady_clock::now();
+    const auto record = [&](std::string outcome, const std::string& reply) {
+        entry.duration =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        entry.outcome = std::move(outcome);
+        entry.fields.emplace_back("replyBytes", std::to_string(reply.size()));
+        entry.detail = maskPasswords(request + "\n\n" + reply);
+        trace_->add(std::move(entry));
+    };
+    try {
+        std::string reply = client().SendRequest(host, port, request);
+        record(replyType(reply), reply);
+        return reply;
+    } catch (const std::exception& failure) {
+        record(failure.what(), {});
+        throw;
+    }
 }
 
 bool JobMessenger::ShowMessage(const std::string& strMsg, bool bShowInformation, const std::string&,

@@ -8,6 +8,7 @@
 class Dialogs;
 class PlayerBinding;
 class QLineEdit;
+class Trace;
 
 // The form's job operations: wrap a caller's message in a request to the job
 // server named by the server fields, send it, and present the reply. Owns the
@@ -15,8 +16,9 @@ class QLineEdit;
 // and the text of the last reply a command kept.
 class JobMessenger {
 public:
+    // Every request and its reply go to `trace` when one is given.
     JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
-                 const QLineEdit* txtServerPort, int timeoutSeconds);
+                 const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace = nullptr);
 
     // Runs a job: a "RunOnlineJob" request carrying strInXML plus "NLSLocale".
     std::string SubmitRequest(const std::string& strProgID, const std::string& strCommand,
@@ -45,7 +47,7 @@ public:
     void release();
 
 private:
-    std::string send();
+    std::string send(const std::string& what);
     RequestClient& client();
 
     PlayerBinding& player_;
@@ -53,6 +55,7 @@ private:
     const QLineEdit* txtServerIP_;
     const QLineEdit* txtServerPort_;
     int timeoutSeconds_;
+    Trace* trace_;
     std::unique_ptr<MessageDocument> commandDoc_;
     std::unique_ptr<RequestClient> client_;
     std::string lastReply_;

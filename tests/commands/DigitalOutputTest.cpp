@@ -10,7 +10,7 @@ using DigitalOutput = JobConsoleFixture;
 const LoggedRequest::Values expectedBlock(const std::string& nodeKey, const std::string& command)
 {
     return {{"NodeKey", nodeKey},           {"Command", command},         {"ServiceID", "V"},
-            {"DeviceLib", "di_DLinkCam3"}, {"NetworkIP", "192.168.1.64"}, {"NetworkPort", "80"},
+            {"DeviceLib", "di_DLinkCam3"}, {"NetworkIP", "127.0.0.1"}, {"NetworkPort", "80"},
             {"DeviceAccount", "root"},     {"DevicePassword", "***"},     {"DeviceNode", "1"}};
 }
 

@@ -56,7 +56,7 @@ TEST_P(AddCameraArguments, TwentyTwoArgumentsInOrderAndType)
     const std::int32_t serverPort = c.expectedServerPort ? c.expectedServerPort : jobsim.port();
     const VariantList expected{
         c.typeNumber, std::int16_t{1}, std::string("di_DLinkCam3"), std::int16_t{53}, std::int16_t{100},
-        std::int16_t{0}, std::string("127.0.0.1"), serverPort, std::string("192.168.1.64"), c.expectedPort,
+        std::int16_t{0}, std::string("127.0.0.1"), serverPort, std::string("127.0.0.1"), c.expectedPort,
         std::int16_t{1}, std::int16_t{3}, Int16Ref{const_cast<std::int16_t*>(&form->camera().addCameraOut())}, std::int16_t{0}, std::int16_t{0},
         std::int16_t{0}, std::int16_t{2}, std::int16_t{0}, std::string("test"), std::string("A3!B1!C1!D1"),
         std::string("root"), std::string("wren")};
@@ -85,7 +85,7 @@ TEST_F(CameraAdd, AddRecordsTheDeviceContextAndLoadsThePresetList)
     EXPECT_EQ(d.NodeKey, "A3!B1!C1!D1");
     EXPECT_EQ(d.ServiceID, "V");
     EXPECT_EQ(d.DeviceLib, "di_DLinkCam3");
-    EXPECT_EQ(d.NetworkIP, "192.168.1.64");
+    EXPECT_EQ(d.NetworkIP, "127.0.0.1");
     EXPECT_EQ(d.NetworkPort, "80");
     EXPECT_EQ(d.DeviceAccount, "root");
     EXPECT_EQ(d.DevicePassword, "wren");

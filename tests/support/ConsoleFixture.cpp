@@ -10,6 +10,6 @@ void ConsoleFixture::SetUp()
 
 void ConsoleFixture::openConsole()
 {
-    form = std::make_unique<Form1>(player, nullptr, dialogs, settings, programFolder());
+    form = std::make_unique<Form1>(player, nullptr, dialogs, settings, programFolder(), trace);
     form->Form_Load();
 }

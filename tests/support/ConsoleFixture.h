@@ -1,6 +1,7 @@
 #pragma once
 #include "ConsoleSettings.h"
 #include "Form1.h"
+#include "Trace.h"
 #include "RecordingDialogs.h"
 #include "RecordingPlayer.h"
 
@@ -30,5 +31,6 @@ public:
     ConsoleSettings settings;
     RecordingPlayer player;
     RecordingDialogs dialogs;
+    Trace trace;
     std::unique_ptr<Form1> form;
 };

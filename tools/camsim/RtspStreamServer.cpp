@@ -142,12 +142,17 @@ void RtspStreamServer::playRequested(GstRTSPClient* client, GstRTSPContext* cont
     if (record.server.cutAfterSeconds_ > 0) {
         auto* cut = new PendingCut;
         g_weak_ref_init(&cut->client, client);
-        g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, static_cast<guint>(record.server.cutAfterSeconds_), cutSession,
-                                   cut, [](gpointer data) {
-                                       auto* pending = static_cast<PendingCut*>(data);
-                                       g_weak_ref_clear(&pending->client);
-                                       delete pending;
-                                   });
+        GSource* timer = g_timeout_source_new_seconds(static_cast<guint>(record.server.cutAfterSeconds_));
+        g_source_set_callback(timer, cutSession, cut, [](gpointer data) {
+            auto* pending = static_cast<PendingCut*>(data);
+            g_weak_ref_clear(&pending->client);
+            delete pending;
+        });
+        // The cut runs on the client's own context, the one this signal is
+        // emitted on: closed from another thread, the client's watch goes on
+        // polling a closed connection.
+        g_source_attach(timer, g_main_context_get_thread_default());
+        g_source_unref(timer);
     }
 }
 

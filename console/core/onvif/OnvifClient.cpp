@@ -129,12 +129,17 @@ template <typename Read>
 auto OnvifClient::exchange(SoapEnvelope& request, Read read, bool withCredentials)
 {
     const auto started = steady_clock::now();
-    OnvifExchange record{request.operationName(), camera_.host, camera_.port, 0, 0, {}, "ok"};
+    OnvifExchange record{request.operationName(), camera_.host, camera_.port, 0, 0, {}, "ok", {}, {}};
     std::vector<std::string> secrets{camera_.password};
+    std::string text;
+    HttpOutcome outcome;
     const auto tell = [&] {
         record.duration = duration_cast<milliseconds>(steady_clock::now() - started);
-        if (observer_)
-            observer_(record);
+        if (!observer_)
+            return;
+        record.request = withoutSecrets(text, secrets);
+        record.answer = withoutSecrets(outcome.body, secrets);
+        observer_(record);
     };
     try {
         const int timeout = timeoutSeconds();
@@ -145,10 +150,10 @@ auto OnvifClient::exchange(SoapEnvelope& request, Read read, bool withCredential
             request.addUsernameToken(camera_.account, token);
             secrets.insert(secrets.end(), {token.nonce, token.digest});
         }
-        const std::string text = request.text();
+        text = request.text();
         record.requestBytes = text.size();
         const auto sent = steady_clock::now();
-        const HttpOutcome outcome = HttpTransport::instance().post(
+        outcome = HttpTransport::instance().post(
             camera_.host, camera_.port, path(request.service()), text,
             "application/soap+xml; charset=utf-8; action=\"" + request.action() + "\"", timeout);
         record.answerBytes = outcome.body.size();

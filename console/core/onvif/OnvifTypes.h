@@ -44,4 +44,5 @@ struct OnvifExchange {
     std::size_t requestBytes = 0, answerBytes = 0;
     std::chrono::milliseconds duration{0};
     std::string outcome; // "ok" or the failure text
+    std::string request, answer; // as sent and received, secrets written as ***
 };

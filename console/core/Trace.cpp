@@ -1,0 +1,196 @@
+#include "Trace.h"
+
+#include "JsonText.h"
+#include "Utf8.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+bool isNameChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '-' || c == '.' || c == ':' || u >= 0x80;
+}
+
+// Where the opening tag that ends at `nameEnd` starts its name, when the text
+// before it is "<Name" or "&lt;Name"; npos otherwise (a closing tag, or no tag).
+std::size_t openingTagName(std::string_view text, std::size_t nameEnd)
+{
+    std::size_t start = nameEnd;
+    while (start > 0 && isNameChar(text[start - 1]))
+        --start;
+    if (start == nameEnd)
+        return std::string_view::npos;
+    if (start >= 1 && text[start - 1] == '<')
+        return start;
+    if (start >= 4 && text.substr(start - 4, 4) == "&lt;")
+        return start;
+    return std::string_view::npos;
+}
+
+void maskElementValues(std::string& text)
+{
+    static constexpr std::string_view Suffix = "Password";
+    for (std::size_t at = text.find(Suffix); at != std::string::npos; at = text.find(Suffix, at + 1)) {
+        const std::size_t nameEnd = at + Suffix.size();
+        const std::string_view rest = std::string_view(text).substr(nameEnd);
+        const std::size_t close = rest.starts_with(">") ? 1 : rest.starts_with("&gt;") ? 4 : 0;
+        if (close == 0 || openingTagName(text, nameEnd) == std::string_view::npos)
+            continue;
+        const std::size_t valueStart = nameEnd + close;
+        const std::size_t valueEnd = std::min(text.find('<', valueStart), text.find("&lt;", valueStart));
+        if (valueEnd == std::string::npos || valueEnd == valueStart)
+            continue;
+        text.replace(valueStart, valueEnd - valueStart, "***");
+    }
+}
+
+void maskAddressPasswords(std::string& text)
+{
+    static constexpr std::string_view Scheme = "rtsp://";
+    for (std::size_t at = text.find(Scheme); at != std::string::npos; at = text.find(Scheme, at + 1)) {
+        const std::size_t start = at + Scheme.size();
+        const std::size_t end = text.find_first_of("/ \t\r\n\"'<&", start);
+        const std::size_t userEnd = text.find('@', start);
+        if (userEnd == std::string::npos || userEnd > end)
+            continue;
+        const std::size_t colon = text.find(':', start);
+        if (colon != std::string::npos && colon < userEnd)
+            text.replace(colon + 1, userEnd - colon - 1, "***");
+    }
+}
+
+std::string utcText(std::chrono::system_clock::time_point time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03lldZ", static_cast<long long>(millis));
+    return text;
+}
+
+std::size_t sizeOf(const TraceEntry& entry)
+{
+    std::size_t size = entry.what.size() + entry.outcome.size() + entry.detail.size();
+    for (const auto& [name, value] : entry.fields)
+        size += name.size() + value.size();
+    return size;
+}
+
+} // namespace
+
+const char* kindName(TraceEntry::Kind kind)
+{
+    switch (kind) {
+    case TraceEntry::Kind::Job: return "job";
+    case TraceEntry::Kind::Player: return "player";
+    case TraceEntry::Kind::Camera: return "camera";
+    case TraceEntry::Kind::Stream: return "stream";
+    }
+    return "";
+}
+
+std::string maskPasswords(std::string text)
+{
+    maskElementValues(text);
+    maskAddressPasswords(text);
+    return text;
+}
+
+std::string TraceEntry::toJson() const
+{
+    std::string json = "{\"time\":" + json::quoted(utcText(time)) + ",\"kind\":" + json::quoted(kindName(kind))
+                       + ",\"what\":" + json::quoted(what) + ",\"microseconds\":" + std::to_string(duration.count())
+                       + ",\"outcome\":" + json::quoted(outcome);
+    for (const auto& [name, value] : fields)
+        json += "," + json::quoted(name) + ":" + json::quoted(value);
+    return json + ",\"detail\":" + json::quoted(detail) + "}";
+}
+
+Trace::Trace(std::size_t maxEntries, std::size_t maxBytes, std::size_t maxDetail)
+    : maxEntries_(maxEntries), maxBytes_(maxBytes), maxDetail_(maxDetail)
+{
+}
+
+Trace::~Trace()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+void Trace::writeTo(const std::string& file, std::function<void(const std::string&)> failed)
+{
+    const std::lock_guard lock(guard_);
+    fileName_ = file;
+    fileFailed_ = std::move(failed);
+    file_ = std::fopen(file.c_str(), "a");
+    if (!file_)
+        fileFailed_("Cannot open the trace file " + file + ": " + std::strerror(errno));
+}
+
+void Trace::setListener(std::function<void()> added)
+{
+    const std::lock_guard lock(listenerGuard_);
+    listener_ = std::move(added);
+}
+
+void Trace::add(TraceEntry entry)
+{
+    {
+        const std::lock_guard lock(guard_);
+        writeLine(entry);
+        // The window keeps a readable part of a huge request or reply.
+        if (entry.detail.size() > maxDetail_) {
+            const std::size_t whole = entry.detail.size();
+            entry.detail.resize(utf8::characterStart(entry.detail, maxDetail_));
+            entry.detail += "\n[cut: " + std::to_string(whole) + " bytes in all; the trace file keeps them whole]";
+        }
+        bytes_ += sizeOf(entry);
+        entries_.push_back(std::make_shared<const TraceEntry>(std::move(entry)));
+        ++added_;
+        while (entries_.size() > maxEntries_ || (bytes_ > maxBytes_ && entries_.size() > 1)) {
+            bytes_ -= sizeOf(*entries_.front());
+            entries_.pop_front();
+        }
+    }
+    // Told under a lock of its own: once setListener has returned, the
+    // listener it replaced is not running anywhere.
+    const std::lock_guard lock(listenerGuard_);
+    if (listener_)
+        listener_();
+}
+
+void Trace::writeLine(const TraceEntry& entry)
+{
+    if (!file_)
+        return;
+    const std::string line = entry.toJson() + "\n";
+    // Flushed per entry, not synced: a crash of the console loses nothing
+    // written before it.
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::fclose(file_);
+        file_ = nullptr;
+        fileFailed_("Cannot write the trace file " + fileName_ + ": " + reason);
+    }
+}
+
+std::vector<std::shared_ptr<const TraceEntry>> Trace::entries() const
+{
+    const std::lock_guard lock(guard_);
+    return {entries_.begin(), entries_.end()};
+}
+
+std::uint64_t Trace::added() const
+{
+    const std::lock_guard lock(guard_);
+    return added_;
+}

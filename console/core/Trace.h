@@ -1,0 +1,85 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One thing the console did with the world outside: a job request and its
+// reply, a call into the player, a call to a camera's ONVIF service, a change
+// of a camera stream. Its texts never hold a password: whoever adds an entry
+// masks them first (maskPasswords).
+struct TraceEntry {
+    enum class Kind { Job, Player, Camera, Stream };
+
+    std::chrono::system_clock::time_point time;
+    std::chrono::microseconds duration{0};
+    Kind kind = Kind::Job;
+    std::string what;    // "ExecParameter SetDOon", "Pan(3)", "GetProfiles"
+    std::string outcome; // "ok", the reply's type, or the failure
+    std::vector<std::pair<std::string, std::string>> fields; // sizes, host and port, ...
+    std::string detail;  // the whole request and reply, or the call's arguments
+
+    // One JSON object, on one line.
+    std::string toJson() const;
+};
+
+const char* kindName(TraceEntry::Kind kind);
+
+// The XML text with the value of every element whose name ends in
+// "Password" written as "***", also inside messages nested as escaped text
+// (&lt;DevicePassword&gt;...), and the user information of rtsp:// addresses
+// (rtsp://user:secret@host) the same.
+std::string maskPasswords(std::string text);
+
+// The trace of what the console sent and received. Keeps the last
+// `maxEntries` entries and at most `maxBytes` of their text, an entry's
+// detail over `maxDetail` cut with a note of its size; when a file is set,
+// every entry is also appended to it whole, one JSON line each, as it
+// happens. Entries come from any thread.
+class Trace {
+public:
+    static constexpr std::size_t DefaultEntries = 10000;
+    static constexpr std::size_t DefaultBytes = std::size_t{64} << 20;
+    static constexpr std::size_t DefaultDetail = std::size_t{1} << 20;
+
+    explicit Trace(std::size_t maxEntries = DefaultEntries, std::size_t maxBytes = DefaultBytes,
+                   std::size_t maxDetail = DefaultDetail);
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Appends every later entry to the file; `failed` is told once, when the
+    // file cannot be opened or written, and the file is then given up.
+    void writeTo(const std::string& file, std::function<void(const std::string& reason)> failed);
+    // Told after each entry added, on the adding thread; an empty function
+    // stops telling.
+    void setListener(std::function<void()> added);
+
+    void add(TraceEntry entry);
+
+    // The entries kept, oldest first; shared, never changed once added.
+    std::vector<std::shared_ptr<const TraceEntry>> entries() const;
+    std::uint64_t added() const;
+
+private:
+    void writeLine(const TraceEntry& entry);
+
+    const std::size_t maxEntries_;
+    const std::size_t maxBytes_;
+    const std::size_t maxDetail_;
+    mutable std::mutex guard_;
+    std::deque<std::shared_ptr<const TraceEntry>> entries_;
+    std::size_t bytes_ = 0;
+    std::uint64_t added_ = 0;
+    std::FILE* file_ = nullptr;
+    std::string fileName_;
+    std::function<void(const std::string&)> fileFailed_;
+    std::mutex listenerGuard_;
+    std::function<void()> listener_;
+};

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// One decoded picture: rows of 32-bit pixels, blue, green, red, unused (the
+// window's RGB32), valid while `keep` lives.
+struct VideoFrame {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    const std::uint8_t* pixels = nullptr;
+    std::shared_ptr<const void> keep;
+};
+
+// Picture adjustments on the scale of the pipeline's balance: brightness
+// and hue from -1 to 1 (0 neutral), contrast and saturation from 0 to 2
+// (1 neutral).
+struct Balance {
+    double brightness = 0;
+    double contrast = 1;
+    double saturation = 1;
+    double hue = 0;
+};
+
+// One live RTSP stream decoded into frames, connecting in the background.
+// Kept in the module orvane_stream (GStreamer), loaded at the first camera.
+class StreamSession {
+public:
+    // Called on the pipeline's own threads, never on the window's.
+    struct Listener {
+        std::function<void(VideoFrame)> frame;
+        // The stream ended or failed: the camera went, the network broke, the
+        // login was refused. The text says why.
+        std::function<void(const std::string& why)> lost;
+    };
+
+    virtual ~StreamSession() = default;
+    // Whether packets reach the decoder: held back, the session stays open
+    // and nothing is decoded; let through again, pictures start at the next
+    // key frame, fresh, with nothing queued.
+    virtual void setPassing(bool passing) = 0;
+    virtual void setBalance(const Balance& balance) = 0;
+};
+
+// The module's sessions. The account goes to RTSP apart from the address.
+class StreamSessions {
+public:
+    virtual ~StreamSessions() = default;
+    virtual std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
+                                                const std::string& password, StreamSession::Listener listener) = 0;
+
+    // Those of the module, which is loaded (and GStreamer set up) at the first call.
+    static StreamSessions& module();
+};
+
+using StreamSessionsEntry = StreamSessions&();

@@ -1,0 +1,259 @@
+#include "TraceWindow.h"
+
+#include "Trace.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+enum Column { Time, Kind, What, Outcome, Duration, Columns };
+
+QString localTime(std::chrono::system_clock::time_point time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+    return QString("%1.%2").arg(text).arg(millis, 3, 10, QChar('0'));
+}
+
+// The whole entry as a person reads it, for the detail pane and the clipboard.
+QString readable(const TraceEntry& entry)
+{
+    QString text = QString("%1  %2  %3\n%4\n")
+                       .arg(localTime(entry.time), kindName(entry.kind), QString::fromStdString(entry.what),
+                            QString::fromStdString(entry.outcome));
+    for (const auto& [name, value] : entry.fields)
+        text += QString::fromStdString(name) + ": " + QString::fromStdString(value) + "\n";
+    if (!entry.detail.empty())
+        text += "\n" + QString::fromStdString(entry.detail);
+    return text;
+}
+
+} // namespace
+
+TraceTableModel::TraceTableModel(Trace& trace, QObject* parent) : QAbstractTableModel(parent), trace_(trace) {}
+
+void TraceTableModel::refresh()
+{
+    std::vector<std::shared_ptr<const TraceEntry>> now = trace_.entries();
+    // The trace only drops its oldest entries and adds new ones: rows are
+    // removed and appended as such, so the selection stays on its entry.
+    const auto kept = entries_.empty() || now.empty()
+                          ? entries_.end()
+                          : std::find(entries_.begin(), entries_.end(), now.front());
+    const auto last = kept == entries_.end() ? now.end() : std::find(now.begin(), now.end(), entries_.back());
+    if (!entries_.empty() && last == now.end()) {
+        beginResetModel();
+        entries_ = std::move(now);
+        endResetModel();
+        return;
+    }
+    if (const int dropped = static_cast<int>(kept - entries_.begin()); dropped > 0 && !entries_.empty()) {
+        beginRemoveRows({}, 0, dropped - 1);
+        entries_.erase(entries_.begin(), kept);
+        endRemoveRows();
+    }
+    const auto fresh = entries_.empty() ? now.begin() : last + 1;
+    if (fresh != now.end()) {
+        const int first = static_cast<int>(entries_.size());
+        beginInsertRows({}, first, first + static_cast<int>(now.end() - fresh) - 1);
+        entries_.insert(entries_.end(), fresh, now.end());
+        endInsertRows();
+    }
+}
+
+const TraceEntry* TraceTableModel::entryAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? entries_[static_cast<std::size_t>(row)].get() : nullptr;
+}
+
+int TraceTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+int TraceTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Columns; }
+
+QVariant TraceTableModel::data(const QModelIndex& index, int role) const
+{
+    const TraceEntry* entry = entryAt(index.row());
+    if (!entry || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    switch (index.column()) {
+    case Time: return localTime(entry->time);
+    case Kind: return kindName(entry->kind);
+    case What: return QString::fromStdString(entry->what);
+    case Outcome: return QString::fromStdString(entry->outcome);
+    case Duration: return QString::number(entry->duration.count() / 1000.0, 'f', 1);
+    }
+    return {};
+}
+
+QVariant TraceTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const titles[Columns] = {"Time", "Kind", "What", "Outcome", "ms"};
+    return titles[section];
+}
+
+TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
+    : QWidget(parent, Qt::Window), trace_(trace), model_(trace, this)
+{
+    setObjectName("TraceWindow");
+    setWindowTitle("Orvane trace");
+    resize(900, 560);
+
+    kind_ = new QComboBox;
+    kind_->setObjectName("traceKind");
+    kind_->addItem("All kinds", QString());
+    for (const auto kind : {TraceEntry::Kind::Job, TraceEntry::Kind::Player, TraceEntry::Kind::Camera,
+                            TraceEntry::Kind::Stream})
+        kind_->addItem(kindName(kind), QString(kindName(kind)));
+    auto* kindLabel = new QLabel("Show:");
+    kindLabel->setBuddy(kind_);
+    auto* copy = new QPushButton("Copy entry");
+    copy->setObjectName("traceCopy");
+    auto* saveButton = new QPushButton("Save trace...");
+    saveButton->setObjectName("traceSave");
+
+    filtered_ = new QSortFilterProxyModel(this);
+    filtered_->setSourceModel(&model_);
+    filtered_->setFilterKeyColumn(Kind);
+    table_ = new QTableView;
+    table_->setObjectName("traceTable");
+    table_->setModel(filtered_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(What, QHeaderView::Stretch);
+    detail_ = new QPlainTextEdit;
+    detail_->setObjectName("traceDetail");
+    detail_->setReadOnly(true);
+    detail_->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(kindLabel);
+    bar->addWidget(kind_);
+    bar->addStretch();
+    bar->addWidget(copy);
+    bar->addWidget(saveButton);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(table_);
+    splitter->addWidget(detail_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(splitter);
+
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this] {
+        const QString kind = kind_->currentData().toString();
+        filtered_->setFilterRegularExpression(kind.isEmpty() ? QString() : "^" + kind + "$");
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showSelected(); });
+    connect(copy, &QPushButton::clicked, this, [this] { copySelected(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    auto* copyKeys = new QShortcut(QKeySequence::Copy, table_);
+    connect(copyKeys, &QShortcut::activated, this, [this] { copySelected(); });
+    auto* close = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    connect(close, &QShortcut::activated, this, [this] { toggle(); });
+
+    // Entries come from any thread; the table catches up on this one, at
+    // most once for all that arrived meanwhile.
+    trace_.setListener([this] {
+        if (!refreshPending_.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { entryAdded(); }, Qt::QueuedConnection);
+    });
+}
+
+TraceWindow::~TraceWindow() { trace_.setListener({}); }
+
+void TraceWindow::toggle()
+{
+    if (isVisible()) {
+        close();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TraceWindow::showEvent(QShowEvent* event)
+{
+    model_.refresh();
+    table_->scrollToBottom();
+    QWidget::showEvent(event);
+}
+
+void TraceWindow::entryAdded()
+{
+    refreshPending_ = false;
+    if (!isVisible())
+        return;
+    const TraceEntry* current = selected();
+    model_.refresh();
+    if (!current)
+        table_->scrollToBottom();
+}
+
+const TraceEntry* TraceWindow::selected() const
+{
+    const QModelIndex index = table_->currentIndex();
+    return index.isValid() ? model_.entryAt(filtered_->mapToSource(index).row()) : nullptr;
+}
+
+void TraceWindow::showSelected()
+{
+    const TraceEntry* entry = selected();
+    detail_->setPlainText(entry ? readable(*entry) : QString());
+}
+
+void TraceWindow::copySelected() const
+{
+    if (const TraceEntry* entry = selected())
+        QApplication::clipboard()->setText(readable(*entry));
+}
+
+bool TraceWindow::saveTo(const QString& file) const
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (int row = 0; row < model_.rowCount(); ++row) {
+        const std::string line = model_.entryAt(row)->toJson() + "\n";
+        if (out.write(line.data(), static_cast<qint64>(line.size())) != static_cast<qint64>(line.size()))
+            return false;
+    }
+    return out.flush();
+}
+
+void TraceWindow::save()
+{
+    const QString file =
+        QFileDialog::getSaveFileName(this, "Save trace", "orvane-trace.jsonl", "JSON lines (*.jsonl);;All files (*)");
+    if (!file.isEmpty() && !saveTo(file))
+        QMessageBox::warning(this, "Orvane trace", "Cannot write " + file);
+}

@@ -1,0 +1,130 @@
+// The trace's own behaviour: what it masks, what it keeps, what it writes.
+#include "Trace.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(MaskPasswords, EveryPasswordValueAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string masked;
+    };
+    const Case cases[] = {
+        {"element", "<KovMSG><DevicePassword>wren</DevicePassword><A>1</A></KovMSG>",
+         "<KovMSG><DevicePassword>***</DevicePassword><A>1</A></KovMSG>"},
+        {"nested as escaped text",
+         "<Parameter>&lt;KovMSG&gt;&lt;DevicePassword&gt;pa&amp;amp;ss&lt;/DevicePassword&gt;&lt;/KovMSG&gt;</Parameter>",
+         "<Parameter>&lt;KovMSG&gt;&lt;DevicePassword&gt;***&lt;/DevicePassword&gt;&lt;/KovMSG&gt;</Parameter>"},
+        {"any name ending in Password", "<DBPassword>x</DBPassword><Password>y</Password>",
+         "<DBPassword>***</DBPassword><Password>***</Password>"},
+        {"empty stays empty", "<DevicePassword></DevicePassword><DevicePassword/>",
+         "<DevicePassword></DevicePassword><DevicePassword/>"},
+        {"a closing tag is no value", "</DevicePassword>after", "</DevicePassword>after"},
+        {"the word in text is no element", "the Password> is", "the Password> is"},
+        {"stream address", "rtsp://root:wren@127.0.0.1:8554/camera0/main and rtsp://127.0.0.1/x",
+         "rtsp://root:***@127.0.0.1:8554/camera0/main and rtsp://127.0.0.1/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskPasswords(c.text), c.masked) << c.name;
+}
+
+TraceEntry entryNamed(const std::string& what, std::string detail = {})
+{
+    TraceEntry entry;
+    entry.what = what;
+    entry.detail = std::move(detail);
+    return entry;
+}
+
+std::vector<std::string> whatIsKept(const Trace& trace)
+{
+    std::vector<std::string> kept;
+    for (const auto& entry : trace.entries())
+        kept.push_back(entry->what);
+    return kept;
+}
+
+TEST(Trace, AFullTraceDropsItsOldestEntries)
+{
+    Trace byCount(3);
+    for (const char* what : {"a", "b", "c", "d", "e"})
+        byCount.add(entryNamed(what));
+    EXPECT_EQ(whatIsKept(byCount), (std::vector<std::string>{"c", "d", "e"}));
+    EXPECT_EQ(byCount.added(), 5u);
+
+    Trace bySize(100, 250);
+    for (const char* what : {"a", "b", "c"})
+        bySize.add(entryNamed(what, std::string(100, 'x')));
+    EXPECT_EQ(whatIsKept(bySize), (std::vector<std::string>{"b", "c"}));
+}
+
+TEST(Trace, AHugeDetailIsKeptCutAndWrittenWhole)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("trace.jsonl").toStdString();
+    Trace trace(10, 1 << 20, 1000);
+    trace.writeTo(file, [](const std::string& reason) { ADD_FAILURE() << reason; });
+    trace.add(entryNamed("big", std::string(5000, 'y')));
+    const std::string& kept = trace.entries().front()->detail;
+    EXPECT_LE(kept.find("[cut: 5000 bytes"), 1001u) << kept.substr(990);
+    std::ifstream in(file);
+    const std::string line((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(line.find(std::string(5000, 'y')), std::string::npos) << "the file keeps it whole";
+}
+
+TEST(Trace, EveryEntryIsAppendedAsItHappens)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("trace.jsonl").toStdString();
+    std::ofstream(file) << "{\"earlier\":true}\n";
+    Trace trace;
+    trace.writeTo(file, [](const std::string& reason) { ADD_FAILURE() << reason; });
+    trace.add(entryNamed("first"));
+    {
+        std::ifstream in(file);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(written.find("\"what\":\"first\""), std::string::npos) << "written before the next entry";
+    }
+    trace.add(entryNamed("second"));
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "{\"earlier\":true}");
+}
+
+TEST(Trace, AFileThatCannotBeWrittenIsToldOnceAndTheTraceGoesOn)
+{
+    Trace trace;
+    std::vector<std::string> told;
+    trace.writeTo("/proc/orvane-no-such-folder/trace.jsonl", [&](const std::string& reason) { told.push_back(reason); });
+    trace.add(entryNamed("a"));
+    trace.add(entryNamed("b"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("/proc/orvane-no-such-folder/trace.jsonl"), std::string::npos) << told[0];
+    EXPECT_EQ(whatIsKept(trace), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Trace, AWriteThatFailsIsToldOnce)
+{
+    // /dev/full takes the open and refuses every write.
+    Trace trace;
+    std::vector<std::string> told;
+    trace.writeTo("/dev/full", [&](const std::string& reason) { told.push_back(reason); });
+    trace.add(entryNamed("a"));
+    trace.add(entryNamed("b"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Cannot write"), std::string::npos) << told[0];
+}
+
+} // namespace
