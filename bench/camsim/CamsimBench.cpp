@@ -2,61 +2,29 @@
 // camsim's processor time for it (scene, encoder, RTSP and RTP) against the
 // floor, the same encoder with the same settings on the same frames (written
 // once by camsim --write-frames) into a fakesink at the same rate, in a
-// program of its own. Each side is measured from its first frame on, over the same number of
-// frames: the cost of streaming, not of setting up a session. Both sides run
-// in turn in one run; the ratio is of their medians. Either side failing
-// fails the run.
+// program of its own. Each side is measured from its first frame on, over
+// the same number of frames: the cost of streaming, not of setting up a
+// session. Both sides run in turn in one run; the ratio is of their medians.
+// Either side failing fails the run.
 #include "CamsimProcess.h"
+#include "ChildProgram.h"
 #include "RatioReport.h"
 #include "StreamProfile.h"
 
 #include <gst/gst.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int Frames = 300; // twelve seconds of the main profile, after the first frame
 constexpr int Runs = 5;
-
-// Processor time of a running process so far, in milliseconds.
-double processorMs(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2)); // the name may hold blanks
-    std::string field;
-    for (int i = 3; i < 14; ++i)
-        fields >> field;
-    long long user = 0, system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Until the last session's pipeline is gone: no processor time for a while.
-void waitUntilIdle(pid_t pid)
-{
-    for (double last = processorMs(pid);;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const double now = processorMs(pid);
-        if (now == last)
-            return;
-        last = now;
-    }
-}
 
 // Plays `uri` until `frames` frames (access units) have arrived after the
 // first; camsim's processor time meanwhile.
@@ -114,44 +82,15 @@ std::optional<double> streamOnce(const std::string& uri, pid_t camsim, int frame
 std::optional<double> encodeOnce(const std::string& file)
 {
     const StreamProfile& main = StreamProfiles[0];
-    const std::vector<std::string> args{ENCODE_BASELINE_PATH,        file,
-                                        std::to_string(main.width),  std::to_string(main.height),
-                                        std::to_string(main.fps),    encoderDescription(main, bitrateKbps(main, DefaultQuality))};
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const ChildRun run = runChild({ENCODE_BASELINE_PATH, file, std::to_string(main.width), std::to_string(main.height),
+                                   std::to_string(main.fps), encoderDescription(main, bitrateKbps(main, DefaultQuality))});
     long long microseconds = 0, encoded = 0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(text.c_str(), "cpu_us %lld frames %lld", &microseconds, &encoded) != 2 || encoded != Frames) {
-        std::fprintf(stderr, "the baseline failed: %s\n", text.c_str());
+    if (!run.succeeded || std::sscanf(run.out.c_str(), "cpu_us %lld frames %lld", &microseconds, &encoded) != 2
+        || encoded != Frames) {
+        std::fprintf(stderr, "the baseline failed: %s\n", run.out.c_str());
         return std::nullopt;
     }
     return static_cast<double>(microseconds) / 1000.0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

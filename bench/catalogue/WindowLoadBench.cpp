@@ -7,11 +7,8 @@
 //
 // Usage: catalogue_window_bench [runs per size]
 #include "CatalogueFiles.h"
+#include "ChildProgram.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -38,42 +35,15 @@ double megabytes(long kib)
 
 std::optional<Sample> runProbe(const std::string& programFolder, const std::string& fileName, int devices)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    const std::string count = std::to_string(devices);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        execl(WINDOW_PROBE_PATH, WINDOW_PROBE_PATH, programFolder.c_str(), fileName.c_str(), count.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const ChildRun run = runChild({WINDOW_PROBE_PATH, programFolder, fileName, std::to_string(devices)});
     double ms = 0;
     long idleKiB = 0, peakKiB = 0, readerKiB = 0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(text.c_str(), "%lf %ld %ld %ld", &ms, &idleKiB, &peakKiB, &readerKiB) != 4) {
-        std::fprintf(stderr, "the window probe failed on %d devices (status %d): \"%s\"\n", devices, status,
-                     text.c_str());
+    if (!run.succeeded || std::sscanf(run.out.c_str(), "%lf %ld %ld %ld", &ms, &idleKiB, &peakKiB, &readerKiB) != 4) {
+        std::fprintf(stderr, "the window probe failed on %d devices (status %d): \"%s\"\n", devices, run.status,
+                     run.out.c_str());
         return std::nullopt;
     }
     return Sample{ms, megabytes(peakKiB - idleKiB), megabytes(readerKiB)};
-}
-
-template <typename T, typename Key>
-T median(std::vector<T> values, Key key)
-{
-    std::sort(values.begin(), values.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -101,8 +71,8 @@ int main(int argc, char* argv[])
     std::printf("runs per size: %d\n", runs);
     bool within = true;
     for (std::size_t size = 0; size < std::size(Sizes); ++size) {
-        const double ms = median(samples[size], [](const Sample& s) { return s.ms; }).ms;
-        const Sample memory = median(samples[size], [](const Sample& s) { return s.total(); });
+        const double ms = median(samples[size], [](const Sample& a, const Sample& b) { return a.ms < b.ms; }).ms;
+        const Sample memory = median(samples[size], [](const Sample& a, const Sample& b) { return a.total() < b.total(); });
         const bool targeted = Sizes[size] == Sizes[std::size(Sizes) - 1];
         const bool ok = !targeted || (ms <= TargetMs && memory.total() <= TargetMB);
         within &= ok;

@@ -6,9 +6,11 @@
 #include "JobMessenger.h"
 #include "MessageDocument.h"
 #include "PlayerBinding.h"
+#include "Trace.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -73,7 +75,8 @@ bool startJobsimBesideThisProcessor()
     return true;
 }
 
-void RoundTripThroughTheForm(benchmark::State& state)
+// SubmitParameter and ShowMessage, as the window's buttons run them.
+void roundTripsThroughTheForm(benchmark::State& state, Trace* trace)
 {
     RecordingPlayer player;
     player.camera = "Camera 1";
@@ -81,12 +84,28 @@ void RoundTripThroughTheForm(benchmark::State& state)
     RecordingDialogs dialogs;
     QLineEdit serverIP("127.0.0.1");
     QLineEdit serverPort(QString::number(jobsim().port()));
-    JobMessenger messenger(binding, dialogs, &serverIP, &serverPort, TimeoutSeconds);
+    JobMessenger messenger(binding, dialogs, &serverIP, &serverPort, TimeoutSeconds, trace);
     const std::string parameter = queryQuality();
     for (auto _ : state) {
         const std::string reply = messenger.SubmitParameter(parameter);
         benchmark::DoNotOptimize(messenger.ShowMessage(reply, true, "", ""));
     }
+}
+
+void RoundTripThroughTheForm(benchmark::State& state)
+{
+    roundTripsThroughTheForm(state, nullptr);
+}
+
+// With the trace on as a tester leaves it: its window closed, every entry
+// appended to a file.
+void RoundTripTraced(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    Trace trace;
+    trace.writeTo(folder.filePath("trace.jsonl").toStdString(),
+                  [&](const std::string& reason) { state.SkipWithError(("the trace file failed: " + reason).c_str()); });
+    roundTripsThroughTheForm(state, &trace);
 }
 
 void RoundTripBarePost(benchmark::State& state)
@@ -166,6 +185,7 @@ void ReplyThroughPugixml(benchmark::State& state)
 } // namespace
 
 BENCHMARK(RoundTripThroughTheForm)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
+BENCHMARK(RoundTripTraced)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
 BENCHMARK(RoundTripBarePost)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
 BENCHMARK(ReplyThroughMessageDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
 BENCHMARK(ReplyThroughPugixml)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
@@ -183,6 +203,8 @@ int main(int argc, char** argv)
         argc, argv,
         {{"request round trip, SubmitParameter and ShowMessage against a bare POST", "RoundTripThroughTheForm",
           "RoundTripBarePost", 1.2},
+         {"request round trip with the trace on (file set, window closed), against the trace off", "RoundTripTraced",
+          "RoundTripThroughTheForm", 1.1},
          {"20-row reply built, serialised and parsed, MessageDocument against pugixml", "ReplyThroughMessageDocument",
           "ReplyThroughPugixml", 1.5}});
 }

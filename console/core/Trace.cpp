@@ -107,12 +107,24 @@ std::string maskPasswords(std::string text)
 
 std::string TraceEntry::toJson() const
 {
-    std::string json = "{\"time\":" + json::quoted(utcText(time)) + ",\"kind\":" + json::quoted(kindName(kind))
-                       + ",\"what\":" + json::quoted(what) + ",\"microseconds\":" + std::to_string(duration.count())
-                       + ",\"outcome\":" + json::quoted(outcome);
+    std::string json = "{";
+    const auto add = [&json](const std::string& name, const std::string& valueJson) {
+        if (json.size() > 1)
+            json += ',';
+        json += json::quoted(name);
+        json += ':';
+        json += valueJson;
+    };
+    add("time", json::quoted(utcText(time)));
+    add("kind", json::quoted(kindName(kind)));
+    add("what", json::quoted(what));
+    add("microseconds", std::to_string(duration.count()));
+    add("outcome", json::quoted(outcome));
     for (const auto& [name, value] : fields)
-        json += "," + json::quoted(name) + ":" + json::quoted(value);
-    return json + ",\"detail\":" + json::quoted(detail) + "}";
+        add(name, json::quoted(value));
+    add("detail", json::quoted(detail));
+    json += '}';
+    return json;
 }
 
 Trace::Trace(std::size_t maxEntries, std::size_t maxBytes, std::size_t maxDetail)

@@ -6,7 +6,9 @@
 #include "PlayerCallTable.h"
 #include "Trace.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <variant>
@@ -240,7 +242,11 @@ void StreamingPlayer::showNewest(std::uint64_t stream)
         lostWhy_.clear();
         retryDelay_.reset();
     }
-    update();
+    // Only what changed is drawn again: the picture, and the status line
+    // when its text did (the frame rate settles after a second).
+    update(pictureArea());
+    if (statusLine() != statusShown_)
+        update(statusArea());
     emit pictureShown();
 }
 
@@ -366,28 +372,44 @@ QImage StreamingPlayer::picture() const
     return QImage(shown_.pixels, shown_.width, shown_.height, shown_.stride, QImage::Format_RGB32).copy();
 }
 
-void StreamingPlayer::paintEvent(QPaintEvent*)
+QRect StreamingPlayer::statusArea() const
+{
+    const int lineHeight = fontMetrics().height() + 4;
+    return {0, height() - lineHeight, width(), lineHeight};
+}
+
+QRect StreamingPlayer::pictureArea() const
+{
+    return rect().adjusted(0, 0, 0, -statusArea().height());
+}
+
+void StreamingPlayer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    const QFontMetrics metrics = fontMetrics();
-    const int lineHeight = metrics.height() + 4;
-    const QRect pictureArea = rect().adjusted(0, 0, 0, -lineHeight);
+    const QRect pictureArea = this->pictureArea();
     if (shown_.pixels) {
-        // The frame as it came, scaled into the place keeping its aspect.
+        // The frame as it came, scaled into the place keeping its aspect,
+        // the margins black.
         const QImage frame(shown_.pixels, shown_.width, shown_.height, shown_.stride, QImage::Format_RGB32);
         QSize size = frame.size().scaled(pictureArea.size(), Qt::KeepAspectRatio);
         const QRect target(pictureArea.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        for (const QRect& margin : QRegion(pictureArea).subtracted(target))
+            painter.fillRect(margin, Qt::black);
         painter.drawImage(target, frame);
         if (!playing_ || !decoding_) {
             painter.setPen(Qt::white);
             painter.drawText(target.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignLeft,
                              playing_ ? "DECODING OFF" : "PAUSED");
         }
+    } else {
+        painter.fillRect(pictureArea, Qt::black);
     }
-    const QRect statusArea(0, height() - lineHeight, width(), lineHeight);
+    const QRect statusArea = this->statusArea();
+    if (!event->rect().intersects(statusArea))
+        return;
+    statusShown_ = statusLine();
     painter.fillRect(statusArea, QColor(24, 24, 24));
     painter.setPen(QColor(230, 230, 230));
     painter.drawText(statusArea.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     metrics.elidedText(statusLine(), Qt::ElideRight, statusArea.width() - 8));
+                     fontMetrics().elidedText(statusShown_, Qt::ElideRight, statusArea.width() - 8));
 }

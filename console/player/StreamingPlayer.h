@@ -59,6 +59,8 @@ private:
     void setNote(const QString& note);
     void traceStream(const std::string& what, const std::string& outcome);
     void changed();
+    QRect statusArea() const;
+    QRect pictureArea() const;
 
     // The camera's commands: each needs a camera that ONVIF steers.
     void steer(const char* what, CameraCommands::Command command);
@@ -99,4 +101,5 @@ private:
     QTimer retry_;
     QTimer countdown_;
     QString note_;
+    QString statusShown_; // the status line as last drawn
 };

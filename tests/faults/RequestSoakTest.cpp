@@ -25,7 +25,7 @@ TEST_F(RequestSoak, TenThousandRequestsInARowKeepTheHeapWithinOneMegabyte)
             QCoreApplication::processEvents();
         }
     };
-    constexpr int WarmUp = 200;
+    constexpr int WarmUp = static_cast<int>(2 * TraceEntries); // the trace full, as it stays
     constexpr int Requests = 10000;
     pressDoOn(WarmUp);
     malloc_trim(0);

@@ -31,6 +31,9 @@ public:
     ConsoleSettings settings;
     RecordingPlayer player;
     RecordingDialogs dialogs;
-    Trace trace;
+    // Kept short, so a long run of requests reaches the trace's bound early
+    // and its memory stays level from there on.
+    static constexpr std::size_t TraceEntries = 100;
+    Trace trace{TraceEntries};
     std::unique_ptr<Form1> form;
 };
