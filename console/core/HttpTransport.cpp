@@ -8,3 +8,28 @@ HttpTransport& HttpTransport::instance()
         LoadedModule::named("orvane_http").entry<HttpTransportEntry>("orvaneHttpTransport");
     return entry();
 }
+
+std::optional<HttpTrouble> troubleOf(const HttpOutcome& outcome, int timeoutSeconds,
+                                     std::chrono::steady_clock::duration spent)
+{
+    using Kind = HttpTrouble::Kind;
+    const std::string limit = std::to_string(timeoutSeconds) + " s (timed out)";
+    const HttpTrouble waited{Kind::TimedOut, "no answer within " + limit};
+    const bool timeSpent = spent >= std::chrono::seconds(timeoutSeconds);
+    switch (outcome.error) {
+    case HttpOutcome::Error::None: return std::nullopt;
+    case HttpOutcome::Error::Connection:
+        if (timeSpent)
+            return waited;
+        return HttpTrouble{Kind::Unreachable, "cannot connect (connection refused or host unreachable)"};
+    case HttpOutcome::Error::ConnectionTimeout: return HttpTrouble{Kind::TimedOut, "cannot connect within " + limit};
+    case HttpOutcome::Error::Read:
+        if (timeSpent)
+            return waited;
+        return HttpTrouble{Kind::Broken, "broken answer (the connection closed before a whole HTTP answer)"};
+    case HttpOutcome::Error::Write:
+        return HttpTrouble{Kind::Unreachable, "the connection broke while sending the request"};
+    case HttpOutcome::Error::Other: break;
+    }
+    return HttpTrouble{Kind::Broken, "broken answer (" + outcome.errorText + ")"};
+}

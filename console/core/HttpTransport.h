@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <optional>
 #include <string>
 
 // How one HTTP exchange ended, before anyone words it.
@@ -9,6 +11,20 @@ struct HttpOutcome {
     int status = 0;
     std::string body;
 };
+
+// Why an exchange brought no HTTP answer, in words for a failure, and what
+// kind of trouble it was.
+struct HttpTrouble {
+    enum class Kind { Unreachable, TimedOut, Broken };
+    Kind kind;
+    std::string text;
+};
+
+// The trouble of an exchange that took `spent` with `timeoutSeconds` for
+// each step; nothing when an answer came. The HTTP library reports a read
+// time-out and a dropped connection alike: the time spent tells them apart.
+std::optional<HttpTrouble> troubleOf(const HttpOutcome& outcome, int timeoutSeconds,
+                                     std::chrono::steady_clock::duration spent);
 
 // One HTTP/1.1 POST to the literal address given, with TCP_NODELAY and the
 // time-outs given for connecting, reading and writing; the connection closes

@@ -24,28 +24,8 @@ std::string RequestClient::SendRequest(const std::string& host, std::int32_t por
     const auto started = std::chrono::steady_clock::now();
     const HttpOutcome outcome =
         HttpTransport::instance().post(host, port, "/", request, "text/xml; charset=utf-8", timeoutSeconds_);
-    // The library reports a read time-out and a dropped connection alike;
-    // the time spent tells them apart.
-    const bool timeSpent = std::chrono::steady_clock::now() - started >= std::chrono::seconds(timeoutSeconds_);
-    const std::string waited = "no answer within " + std::to_string(timeoutSeconds_) + " s (timed out)";
-
-    using Error = HttpOutcome::Error;
-    switch (outcome.error) {
-    case Error::None:
-        break;
-    case Error::Connection:
-        throw Failure(failureText(host, port,
-                                  timeSpent ? waited : "cannot connect (connection refused or host unreachable)"));
-    case Error::ConnectionTimeout:
-        throw Failure(
-            failureText(host, port, "cannot connect within " + std::to_string(timeoutSeconds_) + " s (timed out)"));
-    case Error::Read:
-        throw Failure(failureText(host, port, timeSpent ? waited : "broken answer (no valid HTTP reply)"));
-    case Error::Write:
-        throw Failure(failureText(host, port, "the connection broke while sending the request"));
-    case Error::Other:
-        throw Failure(failureText(host, port, "broken answer (" + outcome.errorText + ")"));
-    }
+    if (const auto trouble = troubleOf(outcome, timeoutSeconds_, std::chrono::steady_clock::now() - started))
+        throw Failure(failureText(host, port, trouble->text));
     if (outcome.status < 200 || outcome.status > 299)
         throw Failure(failureText(host, port, "HTTP status " + std::to_string(outcome.status)));
     return outcome.body;

@@ -174,7 +174,7 @@ void StreamingPlayer::removeCamera()
     }
     shown_ = {};
     picturesShown_ = 0;
-    recent_.clear();
+    frameRate_.reset();
     changed();
 }
 
@@ -232,10 +232,7 @@ void StreamingPlayer::showNewest(std::uint64_t stream)
         return;
     shown_ = std::move(frame);
     ++picturesShown_;
-    const auto now = Clock::now();
-    recent_.push_back(now);
-    while (!recent_.empty() && now - recent_.front() > std::chrono::seconds(1))
-        recent_.pop_front();
+    frameRate_.count(Clock::now());
     if (picturesShown_ == 1 || !lostWhy_.isEmpty())
         traceStream("stream live", std::to_string(shown_.width) + "x" + std::to_string(shown_.height));
     if (!lostWhy_.isEmpty()) {
@@ -243,7 +240,7 @@ void StreamingPlayer::showNewest(std::uint64_t stream)
         retryDelay_.reset();
     }
     // Only what changed is drawn again: the picture, and the status line
-    // when its text did (the frame rate settles after a second).
+    // when its text did (the frame rate changes once a second at most).
     update(pictureArea());
     if (statusLine() != statusShown_)
         update(statusArea());
@@ -347,7 +344,9 @@ QString StreamingPlayer::statusLine() const
     if (!camera_->profileName.empty())
         line += " · " + text(camera_->profileName);
     if (shown_.pixels)
-        line += QString(" · %1×%2 · %3 fps").arg(shown_.width).arg(shown_.height).arg(recent_.size());
+        line += QString(" · %1×%2").arg(shown_.width).arg(shown_.height);
+    if (shown_.pixels && frameRate_.perSecond() > 0)
+        line += QString(" · %1 fps").arg(frameRate_.perSecond());
     line += " · from the " + text(camera_->source) + " · ";
     if (!lostWhy_.isEmpty()) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(retryAt_ - Clock::now()).count();

@@ -1,6 +1,7 @@
 #pragma once
 #include "CameraCommands.h"
 #include "CameraLink.h"
+#include "FrameRate.h"
 #include "PlayerControl.h"
 #include "RetryDelay.h"
 #include "SimulatedPlayerState.h"
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,7 +94,7 @@ private:
 
     VideoFrame shown_;
     std::uint64_t picturesShown_ = 0;
-    std::deque<std::chrono::steady_clock::time_point> recent_; // for the frame rate
+    FrameRate frameRate_;
     QString lostWhy_;
     std::chrono::steady_clock::time_point retryAt_;
     RetryDelay retryDelay_;

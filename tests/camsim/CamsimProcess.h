@@ -41,5 +41,3 @@ private:
     std::vector<CameraAddresses> cameras_;
 };
 
-// A loopback port nothing listens on (bound and released again).
-int unusedLoopbackPort();

@@ -2,6 +2,7 @@
 // that decide where and for whom it listens.
 #include "CamsimProcess.h"
 #include "FrameRenderer.h"
+#include "LoopbackPort.h"
 #include "OnvifRequest.h"
 #include "PictureReading.h"
 #include "StreamProfile.h"
@@ -103,7 +104,8 @@ TEST(CamsimCommandLine, CameraKListensOnPortPlusK)
 {
     // Two free ports in a row, found by trying.
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int first = unusedLoopbackPort();
+        std::uint16_t first = 0;
+        close(bindLoopback(first)); // free again, for camsim to take
         if (first >= 65535)
             continue;
         try {

@@ -5,7 +5,7 @@
 #include "CameraAnswers.h"
 #include "OnvifAnswer.h"
 #include "OnvifClient.h"
-#include "ScriptedCamera.h"
+#include "RawServer.h"
 #include "SoapEnvelope.h"
 #include "SoapRequest.h" // camsim's reading of a request
 
@@ -344,7 +344,7 @@ class Answers : public testing::TestWithParam<Row> {};
 TEST_P(Answers, GiveTheirResultOrFailure)
 {
     const Row& row = GetParam();
-    ScriptedCamera camera(row.answers);
+    RawServer camera(row.answers);
     OnvifClient client({"127.0.0.1", camera.port(), "root", "wren"});
     try {
         const std::string result = row.call(client);
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(FromCameras, Answers, testing::ValuesIn(rows()),
 // back whole: the vendor's element in its own namespace, only Quality new.
 TEST(EncoderConfiguration, GoesBackWholeWithTheNewQuality)
 {
-    ScriptedCamera camera({httpAnswer("200 OK",
+    RawServer camera({httpAnswer("200 OK",
                                       "<Envelope xmlns=\"http://www.w3.org/2003/05/soap-envelope\" "
                                       "xmlns:v=\"urn:vendor\"><Body><GetVideoEncoderConfigurationResponse "
                                       "xmlns=\"http://www.onvif.org/ver10/media/wsdl\"><Configuration token=\"enc0\" "

@@ -8,7 +8,6 @@
 #include "OnvifClient.h"
 #include "OnvifRequest.h" // camsim's test requests: GetStatus, SetPreset
 #include "RawServer.h"
-#include "ScriptedCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +284,7 @@ TEST(OnvifDeadline, RefusedOrSilentCamerasFailWithinIt)
     const int deaf = bindLoopback(deafPort);
     ASSERT_EQ(listen(deaf, 4), 0);
     // Answers 0.7 s late, when less than the HTTP module's one second is left.
-    ScriptedCamera late(std::vector<ScriptedCamera::Answer>{[](const std::string&) {
+    RawServer late(std::vector<RawServer::Answer>{[](const std::string&) {
         std::this_thread::sleep_for(700ms);
         return httpAnswer("200 OK", "<Envelope><Body><GetProfilesResponse/></Body></Envelope>");
     }});

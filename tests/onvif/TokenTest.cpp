@@ -5,7 +5,7 @@
 #include "CameraAnswers.h"
 #include "FailureOf.h"
 #include "OnvifClient.h"
-#include "ScriptedCamera.h"
+#include "RawServer.h"
 #include "SoapRequest.h"        // camsim's reading of a request
 #include "UsernameTokenCheck.h" // camsim's check of a token
 
@@ -45,7 +45,7 @@ TEST(UsernameToken, CreatedTimeFollowsTheCamerasClock)
     } clocks[] = {{"an hour ahead", 1h}, {"an hour behind", -1h}, {"on time", 0s}, {"a day and a half ahead", 36h}};
     for (const auto& [name, offset] : clocks) {
         SCOPED_TRACE(name);
-        ScriptedCamera camera({clockAnswer(system_clock::now() + offset), ok("<trt:GetProfilesResponse/>"),
+        RawServer camera({clockAnswer(system_clock::now() + offset), ok("<trt:GetProfilesResponse/>"),
                                ok("<trt:GetProfilesResponse/>")});
         OnvifClient client({"127.0.0.1", camera.port(), "root", "wren"});
         client.synchronizeClock();
@@ -106,7 +106,7 @@ TEST(Requests, AreSoap12WithTheActionAtTheServicesPath)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ScriptedCamera camera(row.answers);
+        RawServer camera(row.answers);
         OnvifClient client({"127.0.0.1", camera.port(), "root", "wren"});
         row.call(client);
         const std::string request = camera.requests().back();
@@ -124,7 +124,7 @@ TEST(Requests, AreSoap12WithTheActionAtTheServicesPath)
 TEST(Secrets, NeverShowInFailuresOrTheTrace)
 {
     const std::string password = "hunter2-secret";
-    ScriptedCamera camera(std::vector<ScriptedCamera::Answer>{[&](const std::string& request) {
+    RawServer camera(std::vector<RawServer::Answer>{[&](const std::string& request) {
         const SoapRequest soap = readSoapRequest(bodyOf(request));
         const pugi::xml_node token = usernameToken(soap);
         const std::string nonce = text(child(token, "Nonce")), digest = text(child(token, "Password"));

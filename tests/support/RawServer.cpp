@@ -2,11 +2,42 @@
 
 #include "LoopbackPort.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
+
+namespace {
+
+// The head and as much body as its Content-Length announces.
+std::string readRequest(int connection)
+{
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const auto head = received.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            const auto length = received.find("Content-Length: ");
+            const std::size_t body = length == std::string::npos ? 0 : std::stoul(received.substr(length + 16));
+            if (received.size() >= head + 4 + body)
+                return received;
+        }
+        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return received;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::vector<RawServer::Answer> fixed(const std::vector<std::string>& answers)
+{
+    std::vector<RawServer::Answer> made;
+    for (const std::string& bytes : answers)
+        made.push_back([bytes](const std::string&) { return bytes; });
+    return made;
+}
+
+} // namespace
 
 std::string httpAnswer(const std::string& status, const std::string& body)
 {
@@ -14,11 +45,15 @@ std::string httpAnswer(const std::string& status, const std::string& body)
            + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-RawServer::RawServer(std::string answer) : answer_(std::move(answer))
+RawServer::RawServer(const std::vector<std::string>& answers) : RawServer(fixed(answers)) {}
+
+RawServer::RawServer(std::string answer) : RawServer(fixed({std::move(answer)})) {}
+
+RawServer::RawServer(std::vector<Answer> answers) : answers_(std::move(answers))
 {
     std::uint16_t port = 0;
     listener_ = bindLoopback(port);
-    if (listen(listener_, 1) != 0)
+    if (listen(listener_, 4) != 0)
         throw std::runtime_error("cannot listen on loopback");
     port_ = port;
     thread_ = std::thread([this] { serve(); });
@@ -32,34 +67,33 @@ RawServer::~RawServer()
     close(listener_);
 }
 
+std::vector<std::string> RawServer::requests() const
+{
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
 std::string RawServer::received()
 {
     if (thread_.joinable())
         thread_.join();
-    return received_;
+    return requests_.empty() ? std::string() : requests_.front();
 }
 
 void RawServer::serve()
 {
-    const int connection = accept(listener_, nullptr, nullptr);
-    if (connection < 0)
-        return;
-    // Read the head and as much body as its Content-Length announces.
-    char buffer[4096];
-    for (;;) {
-        const auto head = received_.find("\r\n\r\n");
-        if (head != std::string::npos) {
-            const auto length = received_.find("Content-Length: ");
-            const std::size_t body = length == std::string::npos ? 0 : std::stoul(received_.substr(length + 16));
-            if (received_.size() >= head + 4 + body)
-                break;
+    for (const Answer& answerTo : answers_) {
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        const std::string request = readRequest(connection);
+        {
+            const std::lock_guard lock(mutex_);
+            requests_.push_back(request);
         }
-        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            break;
-        received_.append(buffer, static_cast<std::size_t>(got));
+        const std::string answer = answerTo(request);
+        send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        shutdown(connection, SHUT_RDWR);
+        close(connection);
     }
-    send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-    shutdown(connection, SHUT_RDWR);
-    close(connection);
 }

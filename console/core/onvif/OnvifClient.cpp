@@ -54,33 +54,18 @@ std::string withoutSecrets(std::string text, const std::vector<std::string>& sec
     return text;
 }
 
-// Why the transport brought no answer. The HTTP library reports a read
-// time-out and a dropped connection alike; the time spent tells them apart.
+// Why the transport brought no answer, as the cause the client reports.
 void checkTransport(const HttpOutcome& outcome, int timeoutSeconds, steady_clock::duration spent)
 {
-    const bool timeSpent = spent >= seconds(timeoutSeconds);
-    const std::string waited = "no answer within " + std::to_string(timeoutSeconds) + " s (timed out)";
-    using Error = HttpOutcome::Error;
-    switch (outcome.error) {
-    case Error::None:
+    const auto trouble = troubleOf(outcome, timeoutSeconds, spent);
+    if (!trouble)
         return;
-    case Error::Connection:
-        if (timeSpent)
-            throw OnvifFailure(Cause::TimedOut, waited);
-        throw OnvifFailure(Cause::Unreachable, "cannot connect (connection refused or host unreachable)");
-    case Error::ConnectionTimeout:
-        throw OnvifFailure(Cause::TimedOut,
-                           "cannot connect within " + std::to_string(timeoutSeconds) + " s (timed out)");
-    case Error::Read:
-        if (timeSpent)
-            throw OnvifFailure(Cause::TimedOut, waited);
-        throw OnvifFailure(Cause::Malformed, "the connection closed before a whole HTTP answer");
-    case Error::Write:
-        throw OnvifFailure(Cause::Unreachable, "the connection broke while sending the request");
-    case Error::Other:
-        break;
+    switch (trouble->kind) {
+    case HttpTrouble::Kind::Unreachable: throw OnvifFailure(Cause::Unreachable, trouble->text);
+    case HttpTrouble::Kind::TimedOut: throw OnvifFailure(Cause::TimedOut, trouble->text);
+    case HttpTrouble::Kind::Broken: break;
     }
-    throw OnvifFailure(Cause::Malformed, "broken answer (" + outcome.errorText + ")");
+    throw OnvifFailure(Cause::Malformed, trouble->text);
 }
 
 } // namespace
