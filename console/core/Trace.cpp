@@ -1,12 +1,12 @@
 #include "Trace.h"
 
 #include "JsonText.h"
+#include "UtcText.h"
 #include "Utf8.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -62,19 +62,6 @@ void maskAddressPasswords(std::string& text)
         if (colon != std::string::npos && colon < userEnd)
             text.replace(colon + 1, userEnd - colon - 1, "***");
     }
-}
-
-std::string utcText(std::chrono::system_clock::time_point time)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof text - length, ".%03lldZ", static_cast<long long>(millis));
-    return text;
 }
 
 std::size_t sizeOf(const TraceEntry& entry)

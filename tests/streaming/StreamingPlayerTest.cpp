@@ -10,9 +10,8 @@
 #include "RtspViewer.h"
 #include "Scene.h"
 #include "StreamingPlayer.h"
+#include "WaitForEvents.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -29,20 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Serves the window's events until `done` holds; false when `limit` passed first.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 Picture pictureOf(const QImage& image)
 {

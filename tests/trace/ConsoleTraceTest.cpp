@@ -12,10 +12,10 @@
 #include "TraceFileBox.h"
 #include "TraceWindow.h"
 #include "TracingPlayer.h"
+#include "WaitForEvents.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -37,19 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string CameraPassword = "wren";
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 std::vector<std::string> linesOf(const std::string& file)
 {

@@ -103,28 +103,26 @@ TEST(Trace, EveryEntryIsAppendedAsItHappens)
     EXPECT_EQ(lines[0], "{\"earlier\":true}");
 }
 
+// A file that cannot be opened, and one (/dev/full) that takes the open and
+// refuses every write.
 TEST(Trace, AFileThatCannotBeWrittenIsToldOnceAndTheTraceGoesOn)
 {
-    Trace trace;
-    std::vector<std::string> told;
-    trace.writeTo("/proc/orvane-no-such-folder/trace.jsonl", [&](const std::string& reason) { told.push_back(reason); });
-    trace.add(entryNamed("a"));
-    trace.add(entryNamed("b"));
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("/proc/orvane-no-such-folder/trace.jsonl"), std::string::npos) << told[0];
-    EXPECT_EQ(whatIsKept(trace), (std::vector<std::string>{"a", "b"}));
-}
-
-TEST(Trace, AWriteThatFailsIsToldOnce)
-{
-    // /dev/full takes the open and refuses every write.
-    Trace trace;
-    std::vector<std::string> told;
-    trace.writeTo("/dev/full", [&](const std::string& reason) { told.push_back(reason); });
-    trace.add(entryNamed("a"));
-    trace.add(entryNamed("b"));
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("Cannot write"), std::string::npos) << told[0];
+    struct Case {
+        const char* file;
+        const char* told;
+    };
+    for (const Case& c : {Case{"/proc/orvane-no-such-folder/trace.jsonl", "/proc/orvane-no-such-folder/trace.jsonl"},
+                          Case{"/dev/full", "Cannot write"}}) {
+        SCOPED_TRACE(c.file);
+        Trace trace;
+        std::vector<std::string> told;
+        trace.writeTo(c.file, [&](const std::string& reason) { told.push_back(reason); });
+        trace.add(entryNamed("a"));
+        trace.add(entryNamed("b"));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+        EXPECT_EQ(whatIsKept(trace), (std::vector<std::string>{"a", "b"}));
+    }
 }
 
 } // namespace

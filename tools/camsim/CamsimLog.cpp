@@ -1,28 +1,11 @@
 #include "CamsimLog.h"
 
 #include "JsonText.h"
+#include "UtcText.h"
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <stdexcept>
-
-namespace {
-
-std::string utcNow()
-{
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof text - length, ".%03lldZ", static_cast<long long>(millis));
-    return text;
-}
-
-} // namespace
 
 CamsimLog::CamsimLog(const std::string& file)
 {
@@ -53,7 +36,7 @@ void CamsimLog::line(const std::string& fields)
 {
     if (!out_)
         return;
-    const std::string text = "{\"time\":" + json::quoted(utcNow()) + "," + fields + "}\n";
+    const std::string text = "{\"time\":" + json::quoted(utcText(std::chrono::system_clock::now())) + "," + fields + "}\n";
     const std::lock_guard lock(mutex_);
     *out_ << text << std::flush;
 }

@@ -41,7 +41,15 @@ int OnvifHttpServer::bind(const std::string& address, int port)
 
 void OnvifHttpServer::start()
 {
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        ended_ = true;
+    });
+    // The HTTP library's stop() does nothing to a server that has not begun
+    // its accept loop, which would then wait for ever: a camsim told to end
+    // right after it listens would hang. Return once the loop runs.
+    while (!server_->is_running() && !ended_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void OnvifHttpServer::stop()

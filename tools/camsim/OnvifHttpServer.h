@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,11 +23,12 @@ public:
     // Binds to `address`:`port` (0: a free port) and returns the port;
     // throws std::runtime_error when it cannot.
     int bind(const std::string& address, int port);
-    // Serves on a thread until stop().
+    // Serves on a thread until stop(); returns once it accepts connections.
     void start();
     void stop();
 
 private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::atomic<bool> ended_ = false; // the serving thread's loop is over
 };
