@@ -57,19 +57,25 @@ LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& se
         linked.source = throughServer ? "camera (no relay set)" : "camera";
     }
 
-    // What the camera cannot do shows when it is asked to, not as it is added.
-    if (!profile.encoderToken.empty()) {
-        try {
-            linked.encoder = client.encoderConfiguration(profile.encoderToken);
-        } catch (const Failure&) {
-        }
-    }
-    if (profile.hasPtz) {
-        try {
-            linked.relativeMove = client.supportsRelativeMove(profile.token);
-            linked.presetTours = client.presetTours(profile.token);
-        } catch (const Failure&) {
-        }
-    }
+    linked.encoderToken = profile.encoderToken;
     return linked;
+}
+
+void learnAbilities(LinkedCamera& camera, OnvifClient& client)
+{
+    if (!camera.onvif)
+        return;
+    if (!camera.encoderToken.empty()) {
+        try {
+            camera.encoder = client.encoderConfiguration(camera.encoderToken);
+        } catch (const Failure&) {
+        }
+    }
+    if (camera.hasPtz) {
+        try {
+            camera.relativeMove = client.supportsRelativeMove(camera.profileToken);
+            camera.presetTours = client.presetTours(camera.profileToken);
+        } catch (const Failure&) {
+        }
+    }
 }

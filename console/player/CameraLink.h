@@ -26,6 +26,7 @@ struct LinkedCamera {
     std::string source; // where the address came from, for the status line
     std::string profileName;
     std::string profileToken;
+    std::string encoderToken;
     bool onvif = false; // steered through ONVIF
     bool hasPtz = false;
     bool relativeMove = false;
@@ -37,6 +38,12 @@ struct LinkedCamera {
 // device library in streams.ini (no ONVIF), else through ONVIF at txtIP and
 // txtPort, whose channel picks the profile (1 is the first), with the
 // relay's address instead of the camera's for ConnectServer and ConnectProxy
-// when a relay is set. Blocks until done, within `client`'s deadline; each
-// failure names the host, the port and the cause.
+// when a relay is set. Blocks until the stream's address is known, within
+// `client`'s deadline; each failure names the host, the port and the cause.
 LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& settings, OnvifClient& client);
+
+// What else the player asks a camera it steers through ONVIF, while its
+// stream is already opening: the profile's encoder configuration and its
+// pan-tilt-zoom abilities. What the camera cannot tell shows when it is
+// asked to do it, not here.
+void learnAbilities(LinkedCamera& camera, OnvifClient& client);

@@ -147,12 +147,15 @@ void StreamingPlayer::addCamera(VariantList& args)
     password_ = camera.password;
     if (camera.out)
         *camera.out = 1;
-    if (camera_->onvif)
+    compressionSent_.reset();
+    // The stream connects in the background while the camera is asked the rest.
+    openStream();
+    if (camera_->onvif) {
+        learnAbilities(*camera_, client);
         commands_ = std::make_unique<CameraCommands>(std::move(client), timeout, [this](const std::string& failure) {
             QMetaObject::invokeMethod(this, [this, note = text(failure)] { setNote(note); }, Qt::QueuedConnection);
         });
-    compressionSent_.reset();
-    openStream();
+    }
 }
 
 void StreamingPlayer::removeCamera()
