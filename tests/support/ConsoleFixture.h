@@ -1,9 +1,9 @@
 #pragma once
 #include "ConsoleSettings.h"
 #include "Form1.h"
-#include "Trace.h"
 #include "RecordingDialogs.h"
 #include "RecordingPlayer.h"
+#include "Trace.h"
 
 #include <QTemporaryDir>
 
