@@ -3,19 +3,12 @@
 #include "AsciiCase.h"
 #include "DataAccess.h"
 #include "Failure.h"
+#include "Trimmed.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 [[noreturn]] void malformed()
 {
     throw Failure(data_access_text::MalformedConnectionString);
@@ -49,7 +42,7 @@ std::string readValue(const std::string& text, std::size_t& pos)
         return value;
     }
     const auto end = text.find(';', pos);
-    std::string value = trimmed(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    std::string value(trimmed(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
     pos = end == std::string::npos ? text.size() : end + 1;
     return value;
 }
@@ -67,13 +60,13 @@ ConnectionProperties ConnectionProperties::parse(const std::string& connectionSt
             continue;
         }
         if (equals == std::string::npos || (separator != std::string::npos && separator < equals)) {
-            if (trimmed(connectionString.substr(pos, separator - pos)).empty()) {
+            if (trimmed(std::string_view(connectionString).substr(pos, separator - pos)).empty()) {
                 pos = separator == std::string::npos ? connectionString.size() : separator + 1;
                 continue;
             }
             malformed();
         }
-        const std::string key = ascii::lowered(trimmed(connectionString.substr(pos, equals - pos)));
+        const std::string key = ascii::lowered(std::string(trimmed(std::string_view(connectionString).substr(pos, equals - pos))));
         if (key.empty())
             malformed();
         pos = equals + 1;

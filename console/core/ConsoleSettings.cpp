@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "IniGroup.h"
+#include "Trimmed.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -31,13 +32,12 @@ public:
     {
         std::string text;
         read(key, text);
-        const auto first = text.find_first_not_of(" \t");
-        const auto last = text.find_last_not_of(" \t");
-        if (first == std::string::npos)
+        const std::string_view number = trimmed(text);
+        if (number.empty())
             return;
         int parsed = 0;
-        const char* end = text.data() + last + 1;
-        const auto [stop, error] = std::from_chars(text.data() + first, end, parsed);
+        const char* end = number.data() + number.size();
+        const auto [stop, error] = std::from_chars(number.data(), end, parsed);
         if (error == std::errc() && stop == end && parsed > 0)
             value = parsed;
     }

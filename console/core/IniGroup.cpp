@@ -1,20 +1,9 @@
 #include "IniGroup.h"
 
 #include "AsciiCase.h"
+#include "Trimmed.h"
 
 #include <cstdio>
-
-namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-} // namespace
 
 IniGroup IniGroup::read(const std::filesystem::path& file, std::string_view group)
 {

@@ -3,6 +3,7 @@
 // extra and broken elements, huge bodies. Each row says what the call gives
 // or how it fails.
 #include "CameraAnswers.h"
+#include "NumberText.h"
 #include "OnvifAnswer.h"
 #include "OnvifClient.h"
 #include "RawServer.h"
@@ -299,7 +300,7 @@ std::vector<Row> rows()
         {"EncoderConfigurationRead", {encoder(" 4.5 ")}, [](OnvifClient& client) {
              const OnvifEncoderConfiguration c = client.encoderConfiguration("enc0");
              return c.token + " " + c.name + " " + c.encoding + " " + std::to_string(c.width) + "x"
-                 + std::to_string(c.height) + " " + onvif::formatNumber(c.quality);
+                 + std::to_string(c.height) + " " + shortestText(c.quality);
          },
          "enc0 main H264 1280x720 4.5"},
         {"EncoderQualityNoNumber", {encoder("high")},

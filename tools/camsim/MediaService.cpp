@@ -5,6 +5,7 @@
 #include "SoapFault.h"
 #include "SoapRequest.h"
 #include "SoapResponse.h"
+#include "NumberText.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void MediaService::appendEncoderConfiguration(pugi::xml_node parent, const char*
     append(configuration, "tt:UseCount", "1");
     append(configuration, "tt:Encoding", "H264");
     appendResolution(configuration, profile.width, profile.height);
-    append(configuration, "tt:Quality", formatNumber(camera_.encoders.quality(index)));
+    append(configuration, "tt:Quality", shortestText(camera_.encoders.quality(index)));
     pugi::xml_node rate = append(configuration, "tt:RateControl");
     append(rate, "tt:FrameRateLimit", std::to_string(profile.fps));
     append(rate, "tt:EncodingInterval", "1");
@@ -99,8 +100,8 @@ void MediaService::setEncoderConfiguration(const pugi::xml_node& request)
         return;
     const auto quality = parseNumber(text(qualityNode));
     if (!quality || *quality < LowestQuality || *quality > HighestQuality)
-        throw faults::invalidArgument("ter:ConfigModify", "Quality must lie within " + formatNumber(LowestQuality)
-                                                              + " and " + formatNumber(HighestQuality));
+        throw faults::invalidArgument("ter:ConfigModify", "Quality must lie within " + shortestText(LowestQuality)
+                                                              + " and " + shortestText(HighestQuality));
     camera_.encoders.setQuality(index, *quality);
 }
 

@@ -4,6 +4,7 @@
 #include "SoapFault.h"
 #include "SoapRequest.h"
 #include "SoapResponse.h"
+#include "NumberText.h"
 
 #include <chrono>
 #include <cmath>
@@ -27,7 +28,7 @@ std::string space(const char* name)
 // of a move worked out from the clock.
 std::string position(double value)
 {
-    return formatNumber(std::round(value * 1e6) / 1e6);
+    return shortestText(std::round(value * 1e6) / 1e6);
 }
 
 // Which axes a vector names, and their values.
@@ -99,8 +100,8 @@ void appendRange(pugi::xml_node parent, const char* name, const char* spaceName,
     append(range, "tt:URI", space(spaceName));
     for (const char* axis : {"tt:XRange", "tt:YRange"}) {
         pugi::xml_node bounds = append(range, axis);
-        append(bounds, "tt:Min", formatNumber(lowest));
-        append(bounds, "tt:Max", formatNumber(highest));
+        append(bounds, "tt:Min", shortestText(lowest));
+        append(bounds, "tt:Max", shortestText(highest));
         if (!twoAxes)
             break;
     }

@@ -1,20 +1,13 @@
 #include "SoapRequest.h"
 
 #include "SoapFault.h"
+#include "Trimmed.h"
 
 #include <charconv>
 #include <cmath>
 #include <ctime>
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string_view withoutPrefix(std::string_view name)
 {
@@ -97,12 +90,12 @@ pugi::xml_attribute attribute(const pugi::xml_node& node, std::string_view name)
 
 std::string text(const pugi::xml_node& node)
 {
-    return std::string(trimmed(node.child_value()));
+    return std::string(trimmed(node.child_value(), XmlBlanks));
 }
 
 std::optional<double> parseNumber(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmed(text, XmlBlanks);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
@@ -114,7 +107,7 @@ std::optional<double> parseNumber(std::string_view text)
 
 std::optional<bool> parseBoolean(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmed(text, XmlBlanks);
     if (text == "true" || text == "1")
         return true;
     if (text == "false" || text == "0")
@@ -124,7 +117,7 @@ std::optional<bool> parseBoolean(std::string_view text)
 
 std::optional<std::chrono::milliseconds> parseDuration(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmed(text, XmlBlanks);
     if (text.empty() || text.front() != 'P')
         return std::nullopt;
     text.remove_prefix(1);
@@ -160,7 +153,7 @@ std::optional<std::chrono::milliseconds> parseDuration(std::string_view text)
 
 std::optional<std::chrono::system_clock::time_point> parseDateTime(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmed(text, XmlBlanks);
     std::tm parts{};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!readDigits(text, 4, year) || !readSeparator(text, '-') || !readDigits(text, 2, month)

@@ -1,8 +1,7 @@
 #include "SoapResponse.h"
 
+#include "NumberText.h"
 #include "SoapFault.h"
-
-#include <charconv>
 
 namespace {
 
@@ -56,14 +55,7 @@ pugi::xml_node append(pugi::xml_node parent, const char* name, std::string_view 
     return node;
 }
 
-std::string formatNumber(double value)
-{
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : "0";
-}
-
 std::string formatDuration(double seconds)
 {
-    return "PT" + formatNumber(seconds) + "S";
+    return "PT" + shortestText(seconds) + "S";
 }

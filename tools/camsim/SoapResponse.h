@@ -24,7 +24,5 @@ private:
 
 // Appends the element `name` with `text` (when any) and returns it.
 pugi::xml_node append(pugi::xml_node parent, const char* name, std::string_view text = {});
-// Shortest text that reads back as the same number, as "0.25" or "-1".
-std::string formatNumber(double value);
 // xs:duration in seconds, as "PT2S" or "PT0.5S".
 std::string formatDuration(double seconds);

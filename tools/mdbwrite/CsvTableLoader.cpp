@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "CsvReader.h"
+#include "Trimmed.h"
 #include "ValueEncoder.h"
 #include "WriteError.h"
 
@@ -13,22 +14,12 @@
 
 namespace {
 
-std::string trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
 const char* const TypeList = "Text(n), Long, Integer, Single, Double, Currency, Boolean, DateTime";
 
 int parseTextLength(const std::string& type)
 {
     // type is "text(...)" already folded
-    const std::string inside = trimmed(std::string_view(type).substr(5, type.size() - 6));
+    const std::string inside(trimmed(std::string_view(type).substr(5, type.size() - 6)));
     int length = 0;
     const auto [end, error] = std::from_chars(inside.data(), inside.data() + inside.size(), length);
     if (inside.empty() || error != std::errc() || end != inside.data() + inside.size())
@@ -45,7 +36,7 @@ jet::Column parseColumnHeader(const std::string& header)
         throw WriteError("'" + header + "' names no type; write Name:Type with a type of " + TypeList);
     jet::Column column;
     column.name = trimmed(std::string_view(header).substr(0, colon));
-    const std::string type = ascii::lowered(trimmed(std::string_view(header).substr(colon + 1)));
+    const std::string type = ascii::lowered(std::string(trimmed(std::string_view(header).substr(colon + 1))));
     if (type == "long")
         column.type = jet::ColumnType::Long;
     else if (type == "integer")
@@ -64,7 +55,7 @@ jet::Column parseColumnHeader(const std::string& header)
         column.type = jet::ColumnType::Text;
         column.textLength = parseTextLength(type);
     } else
-        throw WriteError("unknown type '" + trimmed(std::string_view(header).substr(colon + 1)) + "' (types: "
+        throw WriteError("unknown type '" + std::string(trimmed(std::string_view(header).substr(colon + 1))) + "' (types: "
                       + TypeList + ")");
     jet::checkColumn(column);
     return column;

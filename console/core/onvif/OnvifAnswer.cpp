@@ -7,6 +7,7 @@
 #include "XmlText.h"
 
 #include "Utf8.h"
+#include "Trimmed.h"
 
 #include <charconv>
 #include <cmath>
@@ -47,7 +48,7 @@ pugi::xml_node required(const pugi::xml_node& parent, std::string_view name)
 // A camera's own words, short enough for a failure text and cut between characters.
 std::string cameraText(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmed(text, XmlBlanks);
     if (text.size() <= CameraTextBytes)
         return std::string(text);
     return std::string(text.substr(0, utf8::characterStart(text, CameraTextBytes))) + "...";

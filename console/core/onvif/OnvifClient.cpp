@@ -5,6 +5,7 @@
 #include "PtzSpaces.h"
 #include "SoapEnvelope.h"
 #include "UsernameToken.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -31,13 +32,13 @@ void appendVector(pugi::xml_node parent, const Axes& axes, double pan, double ti
 {
     if (axes.panTilt) {
         pugi::xml_node node = parent.append_child("tt:PanTilt");
-        node.append_attribute("x") = onvif::formatNumber(pan).c_str();
-        node.append_attribute("y") = onvif::formatNumber(tilt).c_str();
+        node.append_attribute("x") = shortestText(pan).c_str();
+        node.append_attribute("y") = shortestText(tilt).c_str();
         node.append_attribute("space") = panTiltSpace;
     }
     if (axes.zoom) {
         pugi::xml_node node = parent.append_child("tt:Zoom");
-        node.append_attribute("x") = onvif::formatNumber(zoom).c_str();
+        node.append_attribute("x") = shortestText(zoom).c_str();
         node.append_attribute("space") = zoomSpace;
     }
 }
@@ -272,7 +273,7 @@ void OnvifClient::continuousMove(const std::string& profileToken, double pan, do
     appendVector(request.operation().append_child("tptz:Velocity"), Axes(pan, tilt, zoom), pan, tilt, zoom,
                  onvif::spaces::PanTiltVelocity, onvif::spaces::ZoomVelocity);
     appendElement(request.operation(), "tptz:Timeout",
-                  "PT" + onvif::formatNumber(static_cast<double>(timeout.count()) / 1000) + "S");
+                  "PT" + shortestText(static_cast<double>(timeout.count()) / 1000) + "S");
     command(request);
 }
 

@@ -3,8 +3,8 @@
 #include "Failure.h"
 #include "XmlNames.h"
 #include "XmlText.h"
+#include "NumberText.h"
 
-#include <charconv>
 
 namespace onvif {
 
@@ -86,13 +86,6 @@ pugi::xml_node appendElement(pugi::xml_node parent, const char* name, std::strin
     return node;
 }
 
-std::string formatNumber(double value)
-{
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, error == std::errc() ? end : buffer);
-}
-
 void appendConfiguration(pugi::xml_node parent, const std::string& xml, double quality)
 {
     pugi::xml_document given;
@@ -100,7 +93,7 @@ void appendConfiguration(pugi::xml_node parent, const std::string& xml, double q
     const pugi::xml_node qualityNode = child(given.document_element(), "Quality");
     if (!qualityNode)
         throw Failure("The encoder configuration to change is not one read from the camera");
-    qualityNode.text().set(formatNumber(quality).c_str());
+    qualityNode.text().set(shortestText(quality).c_str());
     pugi::xml_node configuration = parent.append_copy(given.document_element());
     configuration.set_name("trt:Configuration");
     // The request's own trt is the media namespace the element belongs to.

@@ -42,8 +42,6 @@ private:
 
 // Appends the element `name` with `text` (when any) and returns it.
 pugi::xml_node appendElement(pugi::xml_node parent, const char* name, std::string_view text = {});
-// The shortest text that reads back as the same number: "0.25", "-1".
-std::string formatNumber(double value);
 
 // The encoder configuration `xml` (as readEncoderConfiguration keeps it)
 // appended to `parent` as trt:Configuration with its Quality set to

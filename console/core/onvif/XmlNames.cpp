@@ -1,5 +1,7 @@
 #include "XmlNames.h"
 
+#include "Trimmed.h"
+
 namespace onvif {
 
 std::string_view withoutPrefix(std::string_view name)
@@ -34,17 +36,9 @@ std::string attribute(const pugi::xml_node& node, std::string_view name)
     return {};
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::string text(const pugi::xml_node& node)
 {
-    return std::string(trimmed(node.child_value()));
+    return std::string(trimmed(node.child_value(), XmlBlanks));
 }
 
 } // namespace onvif

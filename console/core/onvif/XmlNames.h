@@ -18,6 +18,5 @@ pugi::xml_node child(const pugi::xml_node& parent, std::string_view name);
 std::string attribute(const pugi::xml_node& node, std::string_view name);
 // The element's text without surrounding blanks.
 std::string text(const pugi::xml_node& node);
-std::string_view trimmed(std::string_view text);
 
 } // namespace onvif
