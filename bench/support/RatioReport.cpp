@@ -5,7 +5,15 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <map>
+
+bool benchSmoke()
+{
+    const char* smoke = std::getenv("ORVANE_BENCH_SMOKE");
+    return smoke && std::string(smoke) == "1";
+}
 
 void stayOnThisProcessor()
 {

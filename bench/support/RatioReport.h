@@ -11,6 +11,11 @@ struct RatioTarget {
     double target;
 };
 
+// Whether this is a smoke run (ORVANE_BENCH_SMOKE=1, as ./test.sh runs
+// every benchmark): a few iterations, only to see that each side runs and
+// reports.
+bool benchSmoke();
+
 // Keeps this process, and the children it starts, on the processor it runs
 // on now: the processors of a shared machine differ in speed from moment to
 // moment, and the two sides of a comparison would otherwise land on

@@ -1,12 +1,61 @@
 #include "HttpTransport.h"
 
+#include "AsciiCase.h"
 #include "LoadedModule.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 HttpTransport& HttpTransport::instance()
 {
     static HttpTransportEntry* const entry =
         LoadedModule::named("orvane_http").entry<HttpTransportEntry>("orvaneHttpTransport");
     return entry();
+}
+
+std::optional<std::string> HttpOutcome::header(std::string_view name) const
+{
+    for (const auto& [field, value] : headers)
+        if (ascii::sameIgnoringCase(field, name))
+            return value;
+    return std::nullopt;
+}
+
+HttpCancel::~HttpCancel()
+{
+    release();
+}
+
+void HttpCancel::cancel()
+{
+    const std::lock_guard lock(guard_);
+    cancelled_ = true;
+    if (socket_ >= 0)
+        ::shutdown(socket_, SHUT_RDWR);
+}
+
+bool HttpCancel::cancelled() const
+{
+    const std::lock_guard lock(guard_);
+    return cancelled_;
+}
+
+void HttpCancel::watch(int socket)
+{
+    const std::lock_guard lock(guard_);
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = ::dup(socket);
+    if (cancelled_)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+void HttpCancel::release()
+{
+    const std::lock_guard lock(guard_);
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
 }
 
 std::optional<HttpTrouble> troubleOf(const HttpOutcome& outcome, int timeoutSeconds,
@@ -29,6 +78,7 @@ std::optional<HttpTrouble> troubleOf(const HttpOutcome& outcome, int timeoutSeco
         return HttpTrouble{Kind::Broken, "broken answer (the connection closed before a whole HTTP answer)"};
     case HttpOutcome::Error::Write:
         return HttpTrouble{Kind::Unreachable, "the connection broke while sending the request"};
+    case HttpOutcome::Error::Cancelled: return HttpTrouble{Kind::Cancelled, "cancelled"};
     case HttpOutcome::Error::Other: break;
     }
     return HttpTrouble{Kind::Broken, "broken answer (" + outcome.errorText + ")"};

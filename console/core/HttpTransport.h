@@ -1,21 +1,70 @@
 #pragma once
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// One HTTP/1.1 POST as the transport sends it.
+struct HttpRequest {
+    std::string host; // the literal address to connect to
+    int port = 80;
+    std::string path;
+    std::string body;
+    std::string contentType;
+    HttpHeaders headers; // further fields, sent as given (Authorization, SOAPAction)
+    int timeoutSeconds = 30; // for connecting, reading and writing, each
+};
 
 // How one HTTP exchange ended, before anyone words it.
 struct HttpOutcome {
-    enum class Error { None, Connection, ConnectionTimeout, Read, Write, Other };
+    enum class Error { None, Connection, ConnectionTimeout, Read, Write, Cancelled, Other };
     Error error = Error::None;
     std::string errorText; // the HTTP library's own name of the error
     int status = 0;
+    HttpHeaders headers; // of the answer, as the server wrote them
     std::string body;
+
+    // The value of the first header field of that name, compared without
+    // regard to case; nothing when the answer has none.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// Lets another thread end an exchange under way: its connection is shut
+// down, so a connect, a send or a wait for the answer ends at once and the
+// exchange fails as cancelled. Once cancelled, every later exchange given
+// this token fails the same way before it starts.
+class HttpCancel {
+public:
+    HttpCancel() = default;
+    ~HttpCancel();
+    HttpCancel(const HttpCancel&) = delete;
+    HttpCancel& operator=(const HttpCancel&) = delete;
+
+    void cancel();
+    bool cancelled() const;
+
+    // For the transport: the socket of the exchange starting now, watched
+    // until release(). Shut down at once when already cancelled.
+    void watch(int socket);
+    void release();
+
+private:
+    mutable std::mutex guard_;
+    bool cancelled_ = false;
+    // A duplicate of the exchange's socket: shutting it down ends the
+    // exchange, and its number cannot be taken by another file meanwhile.
+    int socket_ = -1;
 };
 
 // Why an exchange brought no HTTP answer, in words for a failure, and what
 // kind of trouble it was.
 struct HttpTrouble {
-    enum class Kind { Unreachable, TimedOut, Broken };
+    enum class Kind { Unreachable, TimedOut, Broken, Cancelled };
     Kind kind;
     std::string text;
 };
@@ -27,14 +76,15 @@ std::optional<HttpTrouble> troubleOf(const HttpOutcome& outcome, int timeoutSeco
                                      std::chrono::steady_clock::duration spent);
 
 // One HTTP/1.1 POST to the literal address given, with TCP_NODELAY and the
-// time-outs given for connecting, reading and writing; the connection closes
-// after the answer. Kept in the module "orvane_http" (cpp-httplib and what it
-// links), whose entry point orvaneHttpTransport returns the one instance.
+// request's time-outs; the connection closes after the answer. Kept in the
+// module "orvane_http" (cpp-httplib and what it links), whose entry point
+// orvaneHttpTransport returns the one instance. Safe to use from several
+// threads at once.
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    virtual HttpOutcome post(const std::string& host, int port, const std::string& path, const std::string& body,
-                             const std::string& contentType, int timeoutSeconds) = 0;
+    // `cancel`, when given, lets another thread end the exchange.
+    virtual HttpOutcome post(const HttpRequest& request, HttpCancel* cancel = nullptr) = 0;
 
     // The instance in the module, loaded at the first call.
     static HttpTransport& instance();

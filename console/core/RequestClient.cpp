@@ -23,7 +23,7 @@ std::string RequestClient::SendRequest(const std::string& host, std::int32_t por
 
     const auto started = std::chrono::steady_clock::now();
     const HttpOutcome outcome =
-        HttpTransport::instance().post(host, port, "/", request, "text/xml; charset=utf-8", timeoutSeconds_);
+        HttpTransport::instance().post({host, port, "/", request, "text/xml; charset=utf-8", {}, timeoutSeconds_});
     if (const auto trouble = troubleOf(outcome, timeoutSeconds_, std::chrono::steady_clock::now() - started))
         throw Failure(failureText(host, port, trouble->text));
     if (outcome.status < 200 || outcome.status > 299)

@@ -102,7 +102,7 @@ std::string TraceEntry::toJson() const
         json += ':';
         json += valueJson;
     };
-    add("time", json::quoted(utcText(time)));
+    add("time", json::quoted(utcMillisecondsText(time)));
     add("kind", json::quoted(kindName(kind)));
     add("what", json::quoted(what));
     add("microseconds", std::to_string(duration.count()));

@@ -1,5 +1,7 @@
 #include "OnvifRequest.h"
 
+#include "UtcText.h"
+
 #include <glib.h>
 #include <httplib.h>
 
@@ -26,16 +28,6 @@ std::string sha1(const std::string& bytes)
     g_checksum_get_digest(checksum, digest, &size);
     g_checksum_free(checksum);
     return std::string(reinterpret_cast<const char*>(digest), size);
-}
-
-std::string utcNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 void findFirst(const pugi::xml_node& node, const std::string& localName, pugi::xml_node& found)
@@ -92,7 +84,7 @@ std::string securityHeader(const Credentials& credentials)
     for (char& c : nonceBytes)
         c = static_cast<char>(random());
     const std::string nonce = credentials.nonce.value_or(base64(nonceBytes));
-    const std::string created = credentials.created.value_or(utcNow());
+    const std::string created = credentials.created.value_or(utcSecondsText(std::chrono::system_clock::now()));
     const bool digest = credentials.kind == Credentials::Kind::Digest;
     std::string password = credentials.password;
     if (digest) {

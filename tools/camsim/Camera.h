@@ -1,5 +1,7 @@
 #pragma once
+#include "ImagingValues.h"
 #include "PtzMotion.h"
+#include "SceneMotion.h"
 #include "StreamProfile.h"
 
 #include <optional>
@@ -7,12 +9,17 @@
 
 // What the ONVIF services and the stream of one camera share.
 struct Camera {
-    explicit Camera(int index) : index(index), name("Camera " + std::to_string(index + 1)) {}
+    explicit Camera(int index, std::optional<SceneMotion::Schedule> motionSchedule = std::nullopt)
+        : index(index), name("Camera " + std::to_string(index + 1)), motion(motionSchedule)
+    {
+    }
 
     const int index; // from 0
     const std::string name;
     PtzMotion ptz;
     EncoderSettings encoders;
+    CameraImaging imaging;
+    SceneMotion motion;
 
     // "/camera1/main": the path of a profile's stream on the RTSP server.
     std::string streamPath(const StreamProfile& profile) const

@@ -5,16 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <stdexcept>
 
-CamsimLog::CamsimLog(const std::string& file)
-{
-    if (file.empty())
-        return;
-    out_.emplace(file, std::ios::app);
-    if (!*out_)
-        throw std::runtime_error("cannot open the log file " + file);
-}
+CamsimLog::CamsimLog(const std::string& file) : out_(file) {}
 
 void CamsimLog::write(const OnvifCall& call)
 {
@@ -34,9 +26,6 @@ void CamsimLog::write(const RtspSession& session)
 
 void CamsimLog::line(const std::string& fields)
 {
-    if (!out_)
-        return;
-    const std::string text = "{\"time\":" + json::quoted(utcText(std::chrono::system_clock::now())) + "," + fields + "}\n";
-    const std::lock_guard lock(mutex_);
-    *out_ << text << std::flush;
+    if (out_.enabled())
+        out_.write("{\"time\":" + json::quoted(utcMillisecondsText(std::chrono::system_clock::now())) + "," + fields + "}");
 }

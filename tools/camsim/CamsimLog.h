@@ -1,7 +1,6 @@
 #pragma once
-#include <fstream>
-#include <mutex>
-#include <optional>
+#include "JsonLinesFile.h"
+
 #include <string>
 
 // One JSON object a line for each ONVIF call and each RTSP session. A
@@ -32,6 +31,5 @@ public:
 private:
     void line(const std::string& fields);
 
-    std::mutex mutex_;
-    std::optional<std::ofstream> out_;
+    JsonLinesFile out_;
 };

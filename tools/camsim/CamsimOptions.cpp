@@ -1,22 +1,9 @@
 #include "CamsimOptions.h"
 
-#include <charconv>
+#include "WholeNumber.h"
+
 #include <fstream>
 #include <stdexcept>
-
-namespace {
-
-int wholeNumber(const std::string& option, const std::string& text, int lowest, int highest)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
-        throw std::invalid_argument(option + " needs a whole number from " + std::to_string(lowest) + " to "
-                                    + std::to_string(highest) + ", not \"" + text + "\"");
-    return value;
-}
-
-} // namespace
 
 CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
 {

@@ -5,6 +5,7 @@
 #include "SoapRequest.h"
 #include "SoapResponse.h"
 #include "NumberText.h"
+#include "UtcText.h"
 
 #include <chrono>
 #include <cmath>
@@ -121,16 +122,6 @@ void appendVector(pugi::xml_node parent, const PtzPosition& value, const char* p
 void appendPosition(pugi::xml_node parent, const char* name, const PtzPosition& value)
 {
     appendVector(append(parent, name), value, "PanTiltSpaces/PositionGenericSpace", "ZoomSpaces/PositionGenericSpace");
-}
-
-std::string utcNow()
-{
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 void requireProfile(const pugi::xml_node& request)
@@ -307,7 +298,7 @@ void PtzService::status(const pugi::xml_node&, pugi::xml_node answer)
     pugi::xml_node moving = append(status, "tt:MoveStatus");
     append(moving, "tt:PanTilt", now.panTiltMoving ? "MOVING" : "IDLE");
     append(moving, "tt:Zoom", now.zoomMoving ? "MOVING" : "IDLE");
-    append(status, "tt:UtcTime", utcNow());
+    append(status, "tt:UtcTime", utcSecondsText(std::chrono::system_clock::now()));
 }
 
 void PtzService::presets(const pugi::xml_node&, pugi::xml_node answer)

@@ -29,14 +29,7 @@ std::string pairs(const std::vector<MessageDocument::NamedText>& items, const st
 
 } // namespace
 
-RequestLog::RequestLog(const std::string& file)
-{
-    if (file.empty())
-        return;
-    out_.emplace(file, std::ios::app);
-    if (!*out_)
-        throw std::runtime_error("cannot open the log file " + file);
-}
+RequestLog::RequestLog(const std::string& file) : out_(file) {}
 
 std::string RequestLog::toJson(const LoggedRequest& request)
 {
@@ -52,14 +45,11 @@ std::string RequestLog::toJson(const LoggedRequest& request)
 
 void RequestLog::write(const LoggedRequest& request)
 {
-    if (out_)
+    if (out_.enabled())
         writeLine(toJson(request));
 }
 
 void RequestLog::writeLine(const std::string& json)
 {
-    if (!out_)
-        return;
-    const std::lock_guard lock(mutex_);
-    *out_ << json << '\n' << std::flush;
+    out_.write(json);
 }

@@ -1,9 +1,7 @@
 #pragma once
+#include "JsonLinesFile.h"
 #include "MessageDocument.h"
 
-#include <fstream>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +35,5 @@ public:
     static std::string toJson(const LoggedRequest& request);
 
 private:
-    std::mutex mutex_;
-    std::optional<std::ofstream> out_;
+    JsonLinesFile out_;
 };

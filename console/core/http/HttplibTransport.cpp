@@ -9,23 +9,37 @@ namespace {
 
 class HttplibTransport : public HttpTransport {
 public:
-    HttpOutcome post(const std::string& host, int port, const std::string& path, const std::string& body,
-                     const std::string& contentType, int timeoutSeconds) override
+    HttpOutcome post(const HttpRequest& request, HttpCancel* cancel) override
     {
-        httplib::Client client(host, port);
+        HttpOutcome outcome;
+        if (cancel && cancel->cancelled()) {
+            outcome.error = HttpOutcome::Error::Cancelled;
+            return outcome;
+        }
+        httplib::Client client(request.host, request.port);
         client.set_tcp_nodelay(true);
         client.set_keep_alive(false);
-        client.set_connection_timeout(timeoutSeconds);
-        client.set_read_timeout(timeoutSeconds);
-        client.set_write_timeout(timeoutSeconds);
-        const httplib::Result result = client.Post(path, body, contentType);
-        HttpOutcome outcome;
+        client.set_connection_timeout(request.timeoutSeconds);
+        client.set_read_timeout(request.timeoutSeconds);
+        client.set_write_timeout(request.timeoutSeconds);
+        if (cancel)
+            client.set_socket_options([cancel](socket_t socket) {
+                httplib::default_socket_options(socket);
+                cancel->watch(socket);
+            });
+        httplib::Headers headers;
+        for (const auto& [name, value] : request.headers)
+            headers.emplace(name, value);
+        const httplib::Result result = client.Post(request.path, headers, request.body, request.contentType);
+        if (cancel)
+            cancel->release();
         if (!result) {
-            outcome.error = errorOf(result.error());
+            outcome.error = cancel && cancel->cancelled() ? HttpOutcome::Error::Cancelled : errorOf(result.error());
             outcome.errorText = httplib::to_string(result.error());
             return outcome;
         }
         outcome.status = result->status;
+        outcome.headers.assign(result->headers.begin(), result->headers.end());
         outcome.body = result->body;
         return outcome;
     }

@@ -64,6 +64,7 @@ void checkTransport(const HttpOutcome& outcome, int timeoutSeconds, steady_clock
     switch (trouble->kind) {
     case HttpTrouble::Kind::Unreachable: throw OnvifFailure(Cause::Unreachable, trouble->text);
     case HttpTrouble::Kind::TimedOut: throw OnvifFailure(Cause::TimedOut, trouble->text);
+    case HttpTrouble::Kind::Cancelled: throw OnvifFailure(Cause::Cancelled, trouble->text);
     case HttpTrouble::Kind::Broken: break;
     }
     throw OnvifFailure(Cause::Malformed, trouble->text);
@@ -71,11 +72,19 @@ void checkTransport(const HttpOutcome& outcome, int timeoutSeconds, steady_clock
 
 } // namespace
 
-OnvifClient::OnvifClient(OnvifCamera camera) : camera_(std::move(camera)) {}
+OnvifClient::OnvifClient(OnvifCamera camera)
+    : camera_(std::move(camera)), cancel_(std::make_shared<HttpCancel>())
+{
+}
 
 void OnvifClient::setDeadline(steady_clock::time_point deadline)
 {
     deadline_ = deadline;
+}
+
+void OnvifClient::cancel()
+{
+    cancel_->cancel();
 }
 
 void OnvifClient::setObserver(std::function<void(const OnvifExchange&)> observer)
@@ -140,8 +149,9 @@ auto OnvifClient::exchange(SoapEnvelope& request, Read read, bool withCredential
         record.requestBytes = text.size();
         const auto sent = steady_clock::now();
         outcome = HttpTransport::instance().post(
-            camera_.host, camera_.port, path(request.service()), text,
-            "application/soap+xml; charset=utf-8; action=\"" + request.action() + "\"", timeout);
+            {camera_.host, camera_.port, path(request.service()), text,
+             "application/soap+xml; charset=utf-8; action=\"" + request.action() + "\"", {}, timeout},
+            cancel_.get());
         record.answerBytes = outcome.body.size();
         checkTransport(outcome, timeout, steady_clock::now() - sent);
         if (deadline_ && steady_clock::now() > *deadline_)

@@ -4,9 +4,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class HttpCancel;
 
 namespace onvif {
 class Answer;
@@ -35,6 +38,9 @@ public:
     // Every later call must end by this time; a call that would run past it
     // fails as timed out.
     void setDeadline(std::chrono::steady_clock::time_point deadline);
+    // Ends a call under way on another thread at once, and fails every later
+    // call, as cancelled: for a camera that is going away. Any thread.
+    void cancel();
     // Told of every exchange, failed ones included.
     void setObserver(std::function<void(const OnvifExchange&)> observer);
 
@@ -80,6 +86,9 @@ private:
     OnvifCamera camera_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::function<void(const OnvifExchange&)> observer_;
+    // Shared by the client's copies, so a copy handed to a worker thread
+    // is cancelled with the original.
+    std::shared_ptr<HttpCancel> cancel_;
     std::chrono::milliseconds clockOffset_{0};
     std::string devicePath_ = "/onvif/device_service";
     std::string mediaPath_ = "/onvif/media_service";

@@ -15,6 +15,7 @@ public:
         Malformed,       // no SOAP envelope, something missing, or too large
         NoSuchProfile,
         NoStreamAddress,
+        Cancelled,       // the camera is going away: the call was ended (cancel())
     };
 
     OnvifFailure(Cause cause, const std::string& text) : Failure(text), cause_(cause) {}
