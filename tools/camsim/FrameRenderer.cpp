@@ -4,8 +4,38 @@
 #include "Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+constexpr int FixedShift = 16; // scene positions in 1/65536 of a pixel
+
+// The scene index under each of `count` frame cells spread over `span`
+// scene pixels from `start`, each at its cell's centre and `stride` frame
+// pixels apart (1 for luma, 2 for chroma, halved back into chroma cells).
+void mapCells(std::vector<int>& cells, double start, double span, int frameSize, int stride, int limit)
+{
+    const auto step = static_cast<std::int64_t>(std::llround(span / frameSize * (1 << FixedShift)));
+    std::int64_t at = std::llround((start + span / frameSize * (stride / 2.0)) * (1 << FixedShift));
+    for (int& cell : cells) {
+        cell = std::clamp(static_cast<int>(at >> FixedShift), 0, limit - 1) / stride;
+        at += step * stride;
+    }
+}
+
+// Whether the cells run one by one, as the view at its widest does on the
+// main stream: then a row is one block copy.
+bool consecutive(const std::vector<int>& cells)
+{
+    for (std::size_t i = 1; i < cells.size(); ++i)
+        if (cells[i] != cells[0] + static_cast<int>(i))
+            return false;
+    return true;
+}
+
+} // namespace
 
 OverlayLayout overlayLayout(int width, int height)
 {
@@ -17,57 +47,93 @@ OverlayLayout overlayLayout(int width, int height)
             height - band + margin};
 }
 
-FrameRenderer::FrameRenderer(const Scene& scene, std::string name, int width, int height)
-    : scene_(scene), name_(std::move(name)), layout_(overlayLayout(width, height)), frame_(width, height),
-      columns_(static_cast<std::size_t>(width)), chromaColumns_(static_cast<std::size_t>(width / 2))
+int MovingFigure::left(int frameWidth, int frameHeight, double progress)
+{
+    const int figureWidth = static_cast<int>(frameHeight * WidthShare);
+    return static_cast<int>(-figureWidth + progress * (frameWidth + figureWidth));
+}
+
+int MovingFigure::top(int frameHeight)
+{
+    return static_cast<int>(frameHeight * (1 - HeightShare) / 2);
+}
+
+FrameRenderer::FrameRenderer(std::shared_ptr<const Scene> scene, std::string name, int width, int height)
+    : scene_(std::move(scene)), name_(std::move(name)), layout_(overlayLayout(width, height)), view_(width, height),
+      frame_(width, height), columns_(static_cast<std::size_t>(width)), chromaColumns_(static_cast<std::size_t>(width / 2)),
+      rows_(static_cast<std::size_t>(height)), chromaRows_(static_cast<std::size_t>(height / 2))
 {
 }
 
-const I420Image& FrameRenderer::render(const PtzPosition& position, std::time_t clock, std::uint64_t frameNumber)
+const I420Image& FrameRenderer::render(const FrameState& state)
 {
-    if (!drawn_ || drawn_->pan != position.pan || drawn_->tilt != position.tilt || drawn_->zoom != position.zoom)
+    const PtzPosition& position = state.position;
+    if (!viewed_ || viewed_->pan != position.pan || viewed_->tilt != position.tilt || viewed_->zoom != position.zoom) {
         drawView(position);
-    drawOverlay(clock, frameNumber);
+        frameCurrent_ = false;
+    }
+    if (!sameImaging(adjustment_.values(), state.imaging)) {
+        adjustment_ = PictureAdjustment(state.imaging);
+        frameCurrent_ = false;
+    }
+    if (!frameCurrent_ || state.motion) {
+        if (adjustment_.neutral())
+            std::memcpy(frame_.y(), view_.data(), view_.size());
+        else
+            adjustment_.apply(view_, frame_);
+        frameCurrent_ = true;
+    }
+    if (state.motion) {
+        drawFigure(*state.motion);
+        frameCurrent_ = false;
+    }
+    drawOverlay(state.clock, state.number);
     return frame_;
 }
 
 void FrameRenderer::drawView(const PtzPosition& position)
 {
-    drawn_ = position;
+    viewed_ = position;
     const ViewWindow view = Scene::view(position);
-    const I420Image& panorama = scene_.panorama();
-    const int width = frame_.width(), height = frame_.height();
+    const I420Image& panorama = scene_->panorama();
+    const int width = view_.width(), height = view_.height();
     const int sceneWidth = panorama.width(), sceneHeight = panorama.height();
-    // Each frame pixel takes the scene pixel under its centre.
-    const auto sceneColumn = [&](double frameX) {
-        return std::clamp(static_cast<int>(view.x + frameX * view.width / width), 0, sceneWidth - 1);
-    };
-    const auto sceneRow = [&](double frameY) {
-        return std::clamp(static_cast<int>(view.y + frameY * view.height / height), 0, sceneHeight - 1);
-    };
-    for (int x = 0; x < width; ++x)
-        columns_[x] = sceneColumn(x + 0.5);
-    for (int x = 0; x < width / 2; ++x)
-        chromaColumns_[x] = sceneColumn(2 * x + 1.0) / 2;
+    mapCells(columns_, view.x, view.width, width, 1, sceneWidth);
+    mapCells(chromaColumns_, view.x, view.width, width, 2, sceneWidth);
+    mapCells(rows_, view.y, view.height, height, 1, sceneHeight);
+    mapCells(chromaRows_, view.y, view.height, height, 2, sceneHeight);
 
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = panorama.y() + sceneRow(y + 0.5) * sceneWidth;
-        std::uint8_t* to = frame_.y() + y * width;
-        for (int x = 0; x < width; ++x)
-            to[x] = from[columns_[x]];
-    }
-    const int chromaWidth = width / 2, sceneChromaWidth = sceneWidth / 2;
-    for (int y = 0; y < height / 2; ++y) {
-        const int offset = sceneRow(2 * y + 1.0) / 2 * sceneChromaWidth;
-        const std::uint8_t* fromU = panorama.u() + offset;
-        const std::uint8_t* fromV = panorama.v() + offset;
-        std::uint8_t* toU = frame_.u() + y * chromaWidth;
-        std::uint8_t* toV = frame_.v() + y * chromaWidth;
-        for (int x = 0; x < chromaWidth; ++x) {
-            toU[x] = fromU[chromaColumns_[x]];
-            toV[x] = fromV[chromaColumns_[x]];
+    // A row that takes the same scene row as the one above is a copy of it.
+    const auto drawPlane = [](const std::uint8_t* scene, int sceneStride, std::uint8_t* frame, int frameStride,
+                              const std::vector<int>& rowsOf, const std::vector<int>& columnsOf) {
+        const bool block = consecutive(columnsOf);
+        const auto length = static_cast<std::size_t>(frameStride);
+        for (std::size_t y = 0; y < rowsOf.size(); ++y) {
+            std::uint8_t* to = frame + y * length;
+            const std::uint8_t* from = scene + static_cast<std::size_t>(rowsOf[y]) * static_cast<std::size_t>(sceneStride);
+            if (y > 0 && rowsOf[y] == rowsOf[y - 1])
+                std::memcpy(to, to - length, length);
+            else if (block)
+                std::memcpy(to, from + columnsOf.front(), length);
+            else
+                for (std::size_t x = 0; x < length; ++x)
+                    to[x] = from[columnsOf[x]];
         }
-    }
+    };
+    drawPlane(panorama.y(), sceneWidth, view_.y(), width, rows_, columns_);
+    drawPlane(panorama.u(), sceneWidth / 2, view_.u(), width / 2, chromaRows_, chromaColumns_);
+    drawPlane(panorama.v(), sceneWidth / 2, view_.v(), width / 2, chromaRows_, chromaColumns_);
+}
+
+void FrameRenderer::drawFigure(double progress)
+{
+    const int height = frame_.height();
+    const int width = static_cast<int>(height * MovingFigure::WidthShare);
+    const int tall = static_cast<int>(height * MovingFigure::HeightShare);
+    const int left = MovingFigure::left(frame_.width(), height, progress), top = MovingFigure::top(height);
+    // A body and a darker head, so the figure has an outline an encoder keeps.
+    frame_.fill(left, top + tall / 4, width, tall - tall / 4, toYuv(MovingFigure::Colour));
+    frame_.fill(left + width / 4, top, width / 2, tall / 4, toYuv({120, 60, 20}));
 }
 
 void FrameRenderer::drawOverlay(std::time_t clock, std::uint64_t frameNumber)

@@ -1,0 +1,45 @@
+#include "BackChannelReceiver.h"
+
+std::string backChannelDescription()
+{
+    // The element named depay_backchannel tells the server which RTP the
+    // client may send; the sink must not wait for a first buffer, or the
+    // media never gets ready.
+    return "( capsfilter name=depay_backchannel caps=\"application/x-rtp, media=audio, payload=0, clock-rate=8000, "
+           "encoding-name=PCMU\" ! rtppcmudepay ! mulawdec ! audio/x-raw,format=S16LE,rate="
+        + std::to_string(BackChannelReceiver::SampleRate)
+        + ",channels=1 ! appsink name=backchannel sync=false async=false max-buffers=50 )";
+}
+
+BackChannelReceiver::BackChannelReceiver(CamsimLog& log, std::string path, std::string client)
+    : log_(log), path_(std::move(path)), client_(std::move(client))
+{
+}
+
+BackChannelReceiver::~BackChannelReceiver()
+{
+    log_.write(CamsimLog::BackChannel{path_, client_, sound_.summary()});
+}
+
+void BackChannelReceiver::attach(GstAppSink* sink, CamsimLog& log, std::string path, std::string client)
+{
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &BackChannelReceiver::newSample;
+    gst_app_sink_set_callbacks(sink, &callbacks, new BackChannelReceiver(log, std::move(path), std::move(client)),
+                               [](gpointer receiver) { delete static_cast<BackChannelReceiver*>(receiver); });
+}
+
+GstFlowReturn BackChannelReceiver::newSample(GstAppSink* sink, gpointer self)
+{
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_EOS;
+    GstMapInfo map;
+    if (gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+        static_cast<BackChannelReceiver*>(self)->sound_.add(reinterpret_cast<const std::int16_t*>(map.data),
+                                                            map.size / sizeof(std::int16_t));
+        gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
