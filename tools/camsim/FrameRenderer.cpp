@@ -67,36 +67,41 @@ FrameRenderer::FrameRenderer(std::shared_ptr<const Scene> scene, std::string nam
 
 const I420Image& FrameRenderer::render(const FrameState& state)
 {
-    const PtzPosition& position = state.position;
-    if (!viewed_ || viewed_->pan != position.pan || viewed_->tilt != position.tilt || viewed_->zoom != position.zoom) {
-        drawView(position);
-        frameCurrent_ = false;
-    }
-    if (!sameImaging(adjustment_.values(), state.imaging)) {
-        adjustment_ = PictureAdjustment(state.imaging);
-        frameCurrent_ = false;
-    }
-    if (!frameCurrent_ || state.motion) {
-        if (adjustment_.neutral())
-            std::memcpy(frame_.y(), view_.data(), view_.size());
-        else
-            adjustment_.apply(view_, frame_);
-        frameCurrent_ = true;
-    }
-    if (state.motion) {
-        drawFigure(*state.motion);
-        frameCurrent_ = false;
-    }
-    drawOverlay(state.clock, state.number);
+    render(state, frame_);
     return frame_;
 }
 
-void FrameRenderer::drawView(const PtzPosition& position)
+void FrameRenderer::render(const FrameState& state, I420Image& frame)
 {
-    viewed_ = position;
+    if (!sameImaging(adjustment_.values(), state.imaging))
+        adjustment_ = PictureAdjustment(state.imaging);
+    const PtzPosition& position = state.position;
+    const bool moved =
+        !viewed_ || viewed_->pan != position.pan || viewed_->tilt != position.tilt || viewed_->zoom != position.zoom;
+    if (moved && adjustment_.neutral()) {
+        // The head moves: the next frame needs a view of its own anyway.
+        drawView(position, frame);
+        viewed_.reset();
+    } else {
+        if (moved) {
+            drawView(position, view_);
+            viewed_ = position;
+        }
+        if (adjustment_.neutral())
+            std::memcpy(frame.y(), view_.data(), view_.size());
+        else
+            adjustment_.apply(view_, frame);
+    }
+    if (state.motion)
+        drawFigure(*state.motion, frame);
+    drawOverlay(state.clock, state.number, frame);
+}
+
+void FrameRenderer::drawView(const PtzPosition& position, I420Image& into)
+{
     const ViewWindow view = Scene::view(position);
     const I420Image& panorama = scene_->panorama();
-    const int width = view_.width(), height = view_.height();
+    const int width = into.width(), height = into.height();
     const int sceneWidth = panorama.width(), sceneHeight = panorama.height();
     mapCells(columns_, view.x, view.width, width, 1, sceneWidth);
     mapCells(chromaColumns_, view.x, view.width, width, 2, sceneWidth);
@@ -120,29 +125,29 @@ void FrameRenderer::drawView(const PtzPosition& position)
                     to[x] = from[columnsOf[x]];
         }
     };
-    drawPlane(panorama.y(), sceneWidth, view_.y(), width, rows_, columns_);
-    drawPlane(panorama.u(), sceneWidth / 2, view_.u(), width / 2, chromaRows_, chromaColumns_);
-    drawPlane(panorama.v(), sceneWidth / 2, view_.v(), width / 2, chromaRows_, chromaColumns_);
+    drawPlane(panorama.y(), sceneWidth, into.y(), width, rows_, columns_);
+    drawPlane(panorama.u(), sceneWidth / 2, into.u(), width / 2, chromaRows_, chromaColumns_);
+    drawPlane(panorama.v(), sceneWidth / 2, into.v(), width / 2, chromaRows_, chromaColumns_);
 }
 
-void FrameRenderer::drawFigure(double progress)
+void FrameRenderer::drawFigure(double progress, I420Image& frame) const
 {
-    const int height = frame_.height();
+    const int height = frame.height();
     const int width = static_cast<int>(height * MovingFigure::WidthShare);
     const int tall = static_cast<int>(height * MovingFigure::HeightShare);
-    const int left = MovingFigure::left(frame_.width(), height, progress), top = MovingFigure::top(height);
+    const int left = MovingFigure::left(frame.width(), height, progress), top = MovingFigure::top(height);
     // A body and a darker head, so the figure has an outline an encoder keeps.
-    frame_.fill(left, top + tall / 4, width, tall - tall / 4, toYuv(MovingFigure::Colour));
-    frame_.fill(left + width / 4, top, width / 2, tall / 4, toYuv({120, 60, 20}));
+    frame.fill(left, top + tall / 4, width, tall - tall / 4, toYuv(MovingFigure::Colour));
+    frame.fill(left + width / 4, top, width / 2, tall / 4, toYuv({120, 60, 20}));
 }
 
-void FrameRenderer::drawOverlay(std::time_t clock, std::uint64_t frameNumber)
+void FrameRenderer::drawOverlay(std::time_t clock, std::uint64_t frameNumber, I420Image& frame) const
 {
     const int scale = layout_.scale, margin = 2 * scale;
     const auto boxed = [&](int x, int y, const std::string& text) {
-        frame_.fill(x - margin, y - margin, BitmapFont::textWidth(text, scale) + 2 * margin,
-                    BitmapFont::GlyphHeight * scale + 2 * margin, Black);
-        BitmapFont::draw(frame_, x, y, scale, text, WhiteLuma);
+        frame.fill(x - margin, y - margin, BitmapFont::textWidth(text, scale) + 2 * margin,
+                   BitmapFont::GlyphHeight * scale + 2 * margin, Black);
+        BitmapFont::draw(frame, x, y, scale, text, WhiteLuma);
     };
     std::tm local{};
     localtime_r(&clock, &local);

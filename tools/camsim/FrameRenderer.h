@@ -52,30 +52,30 @@ struct FrameState {
 // Draws frames of one camera's view at one size: a crop of the panorama
 // scaled to the frame (nearest pixel in whole steps: rows are copied where
 // the view maps one to one, and repeated where it is magnified), the imaging
-// values, the moving figure and the overlay. Each stage is done again only
-// when what it depends on changed: while the head stands still, the picture
-// keeps its imaging and nothing moves, only the overlay is drawn again, as
-// its boxes cover the same pixels every frame.
+// values, the moving figure and the overlay. The view is kept while the head
+// stands still; while it moves, it is drawn straight into the frame.
 class FrameRenderer {
 public:
     FrameRenderer(std::shared_ptr<const Scene> scene, std::string name, int width, int height);
 
+    // Into the renderer's own frame, kept until the next call.
     const I420Image& render(const FrameState& state);
+    // Into `frame` of the renderer's size (a buffer on its way out).
+    void render(const FrameState& state, I420Image& frame);
 
 private:
-    void drawView(const PtzPosition& position);
-    void drawFigure(double progress);
-    void drawOverlay(std::time_t clock, std::uint64_t frameNumber);
+    void drawView(const PtzPosition& position, I420Image& into);
+    void drawFigure(double progress, I420Image& frame) const;
+    void drawOverlay(std::time_t clock, std::uint64_t frameNumber, I420Image& frame) const;
 
     const std::shared_ptr<const Scene> scene_;
     const std::string name_;
     const OverlayLayout layout_;
-    I420Image view_;  // the scene as the head sees it
-    I420Image frame_; // what goes out: the view adjusted, the figure and the overlay
+    I420Image view_;  // the scene as the head sees it, while it stands still
+    I420Image frame_;
     // The scene column of each frame column and the scene row of each frame
     // row, per plane.
     std::vector<int> columns_, chromaColumns_, rows_, chromaRows_;
     std::optional<PtzPosition> viewed_; // the position view_ shows
     PictureAdjustment adjustment_;
-    bool frameCurrent_ = false; // frame_ holds view_ as adjusted now, with no figure over it
 };
