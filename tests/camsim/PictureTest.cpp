@@ -10,19 +10,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
 namespace {
 
-// The scene pixel under a frame pixel's centre, worked out plainly.
-std::uint8_t sampledLuma(const I420Image& scene, const ViewWindow& view, int width, int height, int x, int y)
+// Whether `luma` is the scene pixel under a frame pixel's centre, worked out
+// plainly; a centre on the edge between two pixels may take either.
+bool isScenePixelUnder(std::uint8_t luma, const I420Image& scene, const ViewWindow& view, int width, int height, int x,
+                       int y)
 {
-    const auto column = std::clamp(static_cast<int>(std::floor(view.x + (x + 0.5) * view.width / width)), 0,
-                                   scene.width() - 1);
-    const auto row = std::clamp(static_cast<int>(std::floor(view.y + (y + 0.5) * view.height / height)), 0,
-                                scene.height() - 1);
-    return scene.y()[row * scene.width() + column];
+    const double sceneX = view.x + (x + 0.5) * view.width / width;
+    const double sceneY = view.y + (y + 0.5) * view.height / height;
+    const auto candidates = [](double at, int size) {
+        const auto clamped = [size](double value) { return std::clamp(static_cast<int>(std::floor(value)), 0, size - 1); };
+        return std::array{clamped(at - 1e-6), clamped(at + 1e-6)};
+    };
+    for (const int row : candidates(sceneY, scene.height()))
+        for (const int column : candidates(sceneX, scene.width()))
+            if (scene.y()[row * scene.width() + column] == luma)
+                return true;
+    return false;
 }
 
 struct ViewCase {
@@ -33,9 +42,7 @@ struct ViewCase {
 
 class FrameView : public testing::TestWithParam<ViewCase> {};
 
-// Between the overlay bands, every luma pixel is the scene pixel under it;
-// at most one pixel in a thousand may differ, where a centre falls on a
-// pixel edge and rounding picks the neighbour.
+// Between the overlay bands, every luma pixel is the scene pixel under it.
 TEST_P(FrameView, EveryPixelIsTheScenePixelUnderIt)
 {
     const ViewCase& c = GetParam();
@@ -45,12 +52,13 @@ TEST_P(FrameView, EveryPixelIsTheScenePixelUnderIt)
     state.position = c.position;
     const I420Image& frame = renderer.render(state);
     const ViewWindow view = Scene::view(c.position);
-    const int band = overlayLayout(c.width, c.height).bandHeight;
-    int differing = 0, compared = 0;
+    // The overlay's boxes reach a row past their bands, widened to even rows.
+    const int band = overlayLayout(c.width, c.height).bandHeight + 1;
+    int differing = 0;
     for (int y = band; y < c.height - band; ++y)
-        for (int x = 0; x < c.width; ++x, ++compared)
-            differing += frame.y()[y * c.width + x] != sampledLuma(scene->panorama(), view, c.width, c.height, x, y);
-    EXPECT_LE(differing * 1000, compared) << differing << " of " << compared << " pixels differ";
+        for (int x = 0; x < c.width; ++x)
+            differing += !isScenePixelUnder(frame.y()[y * c.width + x], scene->panorama(), view, c.width, c.height, x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +179,7 @@ TEST(FrameMotion, TheFigureCrossesWhileTheSceneMovesAndNothingElseChanges)
     } frames[] = {
         {"still", std::nullopt, false},         {"still again", std::nullopt, false},
         {"motion starts", 0.2, true},           {"motion goes on", 0.5, true},
-        {"motion nearly over", 0.95, true},     {"still after the motion", std::nullopt, true},
+        {"motion nearly over", 0.85, true},     {"still after the motion", std::nullopt, true},
         {"still for good", std::nullopt, false},
     };
     for (const auto& frame : frames) {

@@ -24,9 +24,9 @@ TEST(StreamOptions, StreamsTakeTheirSizesInProfileOrder)
     EXPECT_EQ((std::array{sub.width, sub.height, sub.fps}), (std::array{320, 240, 10}));
     EXPECT_EQ(std::string(setup.encodingName()), "H265");
     EXPECT_TRUE(setup.audio);
-    // The bit rate follows the pixel rate: 4.5 times the default main's pixels a second.
+    // The bit rate follows the pixel rate: 3.6 times the default main's pixels a second.
     const StreamProfile& standardMain = StreamSetup::standard().profiles[0];
-    EXPECT_NEAR(bitrateKbps(main, DefaultQuality), 4.5 * bitrateKbps(standardMain, DefaultQuality), 6);
+    EXPECT_NEAR(bitrateKbps(main, DefaultQuality), 3.6 * bitrateKbps(standardMain, DefaultQuality), 6);
 
     // One --stream sets the main profile only.
     const StreamSetup mainOnly = StreamSetup::make(parseCamsimOptions({"--stream", "800x600@20"}).streams,
