@@ -1,5 +1,7 @@
 #include "BackChannelReceiver.h"
 
+#include <utility>
+
 std::string backChannelDescription()
 {
     // The element named depay_backchannel tells the server which RTP the
@@ -18,15 +20,28 @@ BackChannelReceiver::BackChannelReceiver(CamsimLog& log, std::string path, std::
 
 BackChannelReceiver::~BackChannelReceiver()
 {
-    log_.write(CamsimLog::BackChannel{path_, client_, sound_.summary()});
+    writeOnce();
 }
 
-void BackChannelReceiver::attach(GstAppSink* sink, CamsimLog& log, std::string path, std::string client)
+void BackChannelReceiver::writeOnce()
 {
+    if (!std::exchange(written_, true))
+        log_.write(CamsimLog::BackChannel{path_, client_, sound_.summary()});
+}
+
+void BackChannelReceiver::attach(GstRTSPMedia* media, GstAppSink* sink, CamsimLog& log, std::string path,
+                                 std::string client)
+{
+    auto* receiver = new BackChannelReceiver(log, std::move(path), std::move(client));
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &BackChannelReceiver::newSample;
-    gst_app_sink_set_callbacks(sink, &callbacks, new BackChannelReceiver(log, std::move(path), std::move(client)),
-                               [](gpointer receiver) { delete static_cast<BackChannelReceiver*>(receiver); });
+    gst_app_sink_set_callbacks(sink, &callbacks, receiver,
+                               [](gpointer self) { delete static_cast<BackChannelReceiver*>(self); });
+    // The pipeline stops before it goes: what arrived is all there is.
+    g_signal_connect(media, "unprepared", G_CALLBACK(+[](GstRTSPMedia*, gpointer self) {
+                         static_cast<BackChannelReceiver*>(self)->writeOnce();
+                     }),
+                     receiver);
 }
 
 GstFlowReturn BackChannelReceiver::newSample(GstAppSink* sink, gpointer self)

@@ -3,6 +3,7 @@
 #include "ToneAnalysis.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/rtsp-server/rtsp-media.h>
 
 #include <string>
 
@@ -12,13 +13,15 @@
 std::string backChannelDescription();
 
 // Listens to one session's back channel: measures what arrives and, when
-// the session's media goes, writes it to the log as one line.
+// the session's media is unprepared (the client left or was cut), writes it
+// to the log as one line.
 class BackChannelReceiver {
 public:
     static constexpr int SampleRate = 8000;
 
-    // Hands the appsink's samples to a receiver that the appsink owns.
-    static void attach(GstAppSink* sink, CamsimLog& log, std::string path, std::string client);
+    // Hands the appsink's samples to a receiver that the appsink owns; the
+    // media holds the appsink, so the receiver outlives its signals.
+    static void attach(GstRTSPMedia* media, GstAppSink* sink, CamsimLog& log, std::string path, std::string client);
     ~BackChannelReceiver();
     BackChannelReceiver(const BackChannelReceiver&) = delete;
     BackChannelReceiver& operator=(const BackChannelReceiver&) = delete;
@@ -26,9 +29,11 @@ public:
 private:
     BackChannelReceiver(CamsimLog& log, std::string path, std::string client);
     static GstFlowReturn newSample(GstAppSink* sink, gpointer self);
+    void writeOnce();
 
     CamsimLog& log_;
     const std::string path_;
     const std::string client_;
     ToneAnalysis sound_{SampleRate};
+    bool written_ = false;
 };

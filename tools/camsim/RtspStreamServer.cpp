@@ -145,7 +145,7 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     if (GObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "backchannel")); sink) {
         GstRTSPContext* context = gst_rtsp_context_get_current();
         GstRTSPConnection* connection = context && context->client ? gst_rtsp_client_get_connection(context->client) : nullptr;
-        BackChannelReceiver::attach(GST_APP_SINK(sink.get()), mount.log, mount.camera.streamPath(profile),
+        BackChannelReceiver::attach(media, GST_APP_SINK(sink.get()), mount.log, mount.camera.streamPath(profile),
                                     connection ? gst_rtsp_connection_get_ip(connection) : "");
     }
 }
