@@ -141,7 +141,7 @@ void FrameRenderer::drawFigure(double progress, I420Image& frame) const
     frame.fill(left + width / 4, top, width / 2, tall / 4, toYuv({120, 60, 20}));
 }
 
-void FrameRenderer::drawOverlay(std::time_t clock, std::uint64_t frameNumber, I420Image& frame) const
+void FrameRenderer::drawOverlay(std::time_t clock, std::uint64_t frameNumber, I420Image& frame)
 {
     const int scale = layout_.scale, margin = 2 * scale;
     const auto boxed = [&](int x, int y, const std::string& text) {
@@ -149,14 +149,18 @@ void FrameRenderer::drawOverlay(std::time_t clock, std::uint64_t frameNumber, I4
                    BitmapFont::GlyphHeight * scale + 2 * margin, Black);
         BitmapFont::draw(frame, x, y, scale, text, WhiteLuma);
     };
-    std::tm local{};
-    localtime_r(&clock, &local);
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    if (clock != clockShown_) {
+        std::tm local{};
+        localtime_r(&clock, &local);
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+        clockShown_ = clock;
+        clockText_ = time;
+    }
     char counter[32];
     std::snprintf(counter, sizeof counter, "#%0*llu", CounterDigits,
                   static_cast<unsigned long long>(frameNumber % CounterWrap));
     boxed(layout_.nameX, layout_.nameY, name_);
-    boxed(layout_.clockX, layout_.clockY, time);
+    boxed(layout_.clockX, layout_.clockY, clockText_);
     boxed(layout_.counterX, layout_.counterY, counter);
 }

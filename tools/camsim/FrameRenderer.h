@@ -66,7 +66,7 @@ public:
 private:
     void drawView(const PtzPosition& position, I420Image& into);
     void drawFigure(double progress, I420Image& frame) const;
-    void drawOverlay(std::time_t clock, std::uint64_t frameNumber, I420Image& frame) const;
+    void drawOverlay(std::time_t clock, std::uint64_t frameNumber, I420Image& frame);
 
     const std::shared_ptr<const Scene> scene_;
     const std::string name_;
@@ -78,4 +78,6 @@ private:
     std::vector<int> columns_, chromaColumns_, rows_, chromaRows_;
     std::optional<PtzPosition> viewed_; // the position view_ shows
     PictureAdjustment adjustment_;
+    std::optional<std::time_t> clockShown_; // the clock's text changes once a second
+    std::string clockText_;
 };

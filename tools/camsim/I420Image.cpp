@@ -34,9 +34,3 @@ void I420Image::fill(int x, int y, int width, int height, Yuv colour)
         std::fill_n(v() + row * chromaWidth + left / 2, (right - left) / 2, colour.v);
     }
 }
-
-void I420Image::setLuma(int x, int y, std::uint8_t luma)
-{
-    if (x >= 0 && y >= 0 && x < width_ && y < height_)
-        this->y()[y * width_ + x] = luma;
-}

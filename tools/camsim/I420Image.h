@@ -42,8 +42,6 @@ public:
 
     // Fills the rectangle, widened to even edges so the chroma covers it whole.
     void fill(int x, int y, int width, int height, Yuv colour);
-    // Sets the luma of one pixel (text and lines drawn over a flat colour).
-    void setLuma(int x, int y, std::uint8_t luma);
 
 private:
     int width_;
