@@ -1,37 +1,67 @@
-// One stream of camsim's main profile, played for a fixed number of frames:
-// camsim's processor time for it (scene, encoder, RTSP and RTP) against the
-// floor, the same encoder with the same settings on the same frames (written
-// once by camsim --write-frames) into a fakesink at the same rate, in a
+// One stream of camsim's main profile (640x480, 25 frames/s), played for a
+// fixed number of frames while the head pans: camsim's processor time for it
+// (drawing the whole view every frame, the encoder, RTSP and RTP) against
+// the floor, an encoder with the settings written out below encoding frames
+// of the same scene with the head panning the same way (written once by
+// camsim --write-frames --pan-speed) into a fakesink at the same rate, in a
 // program of its own. Each side is measured from its first frame on, over
 // the same number of frames: the cost of streaming, not of setting up a
 // session. Both sides run in turn in one run; the ratio is of their medians.
 // Either side failing fails the run.
 #include "CamsimProcess.h"
 #include "ChildProgram.h"
+#include "OnvifRequest.h"
 #include "RatioReport.h"
-#include "StreamProfile.h"
 
 #include <gst/gst.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-constexpr int Frames = 300; // twelve seconds of the main profile, after the first frame
-constexpr int Runs = 5;
+// The main profile, and the encoder a camera of its kind would run: low
+// latency, fastest preset, one thread, a key frame a second, 960 kbit/s.
+constexpr int Width = 640, Height = 480, Fps = 25;
+constexpr const char* Encoder =
+    "x264enc tune=zerolatency speed-preset=ultrafast threads=1 key-int-max=25 bitrate=960";
+// The head crosses a tenth of its range a second, from the left end.
+constexpr const char* PanSpeed = "0.1";
+
+const int Frames = benchSmoke() ? 50 : 300; // twelve seconds of the main profile, after the first frame
+const int Runs = benchSmoke() ? 1 : 5;
+
+// Turns camera 1's head to the left end and sets it panning right at
+// PanSpeed: the view is drawn anew every frame from then on.
+void startPanning(int onvifPort)
+{
+    const auto call = [&](const std::string& operation) {
+        if (onvifCall(onvifPort, PtzService, operation).status != 200)
+            throw std::runtime_error("camsim refused " + operation);
+    };
+    call("<tptz:AbsoluteMove><tptz:ProfileToken>main</tptz:ProfileToken><tptz:Position><tt:PanTilt x=\"-1\" "
+         "y=\"0\"/><tt:Zoom x=\"0\"/></tptz:Position><tptz:Speed><tt:PanTilt x=\"1\" y=\"1\"/><tt:Zoom x=\"1\"/>"
+         "</tptz:Speed></tptz:AbsoluteMove>");
+    // At full speed the head crosses its whole range in two seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    call(std::string("<tptz:ContinuousMove><tptz:ProfileToken>main</tptz:ProfileToken><tptz:Velocity><tt:PanTilt x=\"")
+         + PanSpeed + "\" y=\"0\"/></tptz:Velocity><tptz:Timeout>PT60S</tptz:Timeout></tptz:ContinuousMove>");
+}
 
 // Plays `uri` until `frames` frames (access units) have arrived after the
 // first; camsim's processor time meanwhile.
 std::optional<double> streamOnce(const std::string& uri, pid_t camsim, int frames)
 {
     waitUntilIdle(camsim);
-    GstElement* pipeline = gst_parse_launch("rtspsrc name=source protocols=tcp latency=0 ! rtph264depay ! "
+    GstElement* pipeline = gst_parse_launch("rtspsrc name=source protocols=udp latency=0 ! rtph264depay ! "
                                             "video/x-h264,alignment=au ! fakesink name=sink signal-handoffs=true",
                                             nullptr);
     GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
@@ -60,7 +90,7 @@ std::optional<double> streamOnce(const std::string& uri, pid_t camsim, int frame
     gst_object_unref(sink);
 
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    const gint64 deadline = g_get_monotonic_time() + G_TIME_SPAN_SECOND * (3 * frames / StreamProfiles[0].fps + 20);
+    const gint64 deadline = g_get_monotonic_time() + G_TIME_SPAN_SECOND * (3 * frames / Fps + 20);
     g_mutex_lock(&count.mutex);
     while (count.frames < frames + 1 && g_cond_wait_until(&count.arrived, &count.mutex, deadline)) {
     }
@@ -81,9 +111,8 @@ std::optional<double> streamOnce(const std::string& uri, pid_t camsim, int frame
 // The baseline program on the recorded frames; the processor time it reports.
 std::optional<double> encodeOnce(const std::string& file)
 {
-    const StreamProfile& main = StreamProfiles[0];
-    const ChildRun run = runChild({ENCODE_BASELINE_PATH, file, std::to_string(main.width), std::to_string(main.height),
-                                   std::to_string(main.fps), encoderDescription(main, bitrateKbps(main, DefaultQuality))});
+    const ChildRun run = runChild(
+        {ENCODE_BASELINE_PATH, file, std::to_string(Width), std::to_string(Height), std::to_string(Fps), Encoder});
     long long microseconds = 0, encoded = 0;
     if (!run.succeeded || std::sscanf(run.out.c_str(), "cpu_us %lld frames %lld", &microseconds, &encoded) != 2
         || encoded != Frames) {
@@ -103,7 +132,8 @@ int main()
         (std::filesystem::temp_directory_path() / ("camsim-bench-" + std::to_string(getpid()) + ".i420")).string();
     int status = 1;
     try {
-        const auto written = CamsimProcess::run({"--write-frames", frames, "--frames", std::to_string(Frames + 1)});
+        const auto written = CamsimProcess::run(
+            {"--write-frames", frames, "--frames", std::to_string(Frames + 1), "--pan-speed", PanSpeed});
         if (written.status != 0)
             throw std::runtime_error("camsim --write-frames failed: " + written.err);
         CamsimProcess camsim(1);
@@ -112,6 +142,8 @@ int main()
             // Alternate which side goes first, so neither always follows the other.
             for (int side = 0; side < 2; ++side) {
                 const bool oursNow = (side == 0) == (run % 2 == 0);
+                if (oursNow)
+                    startPanning(camsim.onvifPort());
                 const auto used = oursNow ? streamOnce(camsim.camera(0).mainUri, camsim.pid(), Frames) : encodeOnce(frames);
                 if (!used)
                     throw std::runtime_error(oursNow ? "camsim's stream failed" : "the baseline failed");
@@ -119,10 +151,11 @@ int main()
                 std::printf("run %d %s: %.0f ms\n", run + 1, oursNow ? "camsim" : "encoder alone", *used);
             }
         }
-        std::printf("frames measured per run: %d of %dx%d, runs each: %d\n", Frames, StreamProfiles[0].width,
-                    StreamProfiles[0].height, Runs);
-        status = printRatio("camsim main stream processor time, against the same encoder on the same frames",
-                            median(ours), median(baseline), "ms", 1.3)
+        std::printf("frames measured per run: %d of %dx%d with the head panning, runs each: %d\n", Frames, Width,
+                    Height, Runs);
+        status = printRatio("camsim main stream processor time, head panning, against its encoder alone on frames "
+                            "of the same pan",
+                            median(ours), median(baseline), "ms", 1.1)
             ? 0
             : 1;
     } catch (const std::exception& error) {

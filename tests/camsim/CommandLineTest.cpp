@@ -152,7 +152,7 @@ TEST(CamsimCommandLine, WritesRawFramesOfTheMainView)
     const std::string file = folder.path("frames.i420");
     const auto run = CamsimProcess::run({"--write-frames", file, "--frames", "12"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const StreamProfile& main = StreamProfiles[0];
+    const StreamProfile& main = StreamSetup::standard().profiles[0];
     const std::size_t frameSize = static_cast<std::size_t>(main.width * main.height * 3 / 2);
     ASSERT_EQ(fs::file_size(file), 12 * frameSize);
     std::ifstream in(file, std::ios::binary);

@@ -48,7 +48,7 @@ bool standsStill(int port)
 TEST(LiveVideo, PicturesHaveTheProfileSizeAndCountTheirFrames)
 {
     CamsimProcess camsim(1);
-    for (const StreamProfile& profile : StreamProfiles) {
+    for (const StreamProfile& profile : StreamSetup::standard().profiles) {
         RtspViewer viewer(profile.token == std::string("main") ? camsim.camera(0).mainUri : camsim.camera(0).subUri);
         std::optional<std::uint64_t> last;
         for (int picture = 0; picture < 8; ++picture) {

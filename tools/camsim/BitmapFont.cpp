@@ -2,6 +2,8 @@
 
 #include "I420Image.h"
 
+#include <algorithm>
+
 namespace BitmapFont {
 
 namespace {
@@ -89,14 +91,20 @@ int textWidth(std::string_view text, int scale)
 
 void draw(I420Image& image, int x, int y, int scale, std::string_view text, std::uint8_t luma)
 {
+    const int width = image.width(), height = image.height();
     for (const char c : text) {
         const Glyph& rows = glyph(c);
-        for (int row = 0; row < GlyphHeight; ++row)
-            for (int column = 0; column < GlyphWidth; ++column)
-                if (rows[row] & (0x10 >> column))
-                    for (int dy = 0; dy < scale; ++dy)
-                        for (int dx = 0; dx < scale; ++dx)
-                            image.setLuma(x + column * scale + dx, y + row * scale + dy, luma);
+        for (int row = 0; row < GlyphHeight; ++row) {
+            const int top = std::max(0, y + row * scale), bottom = std::min(height, y + (row + 1) * scale);
+            for (int column = 0; column < GlyphWidth; ++column) {
+                if (!(rows[row] & (0x10 >> column)))
+                    continue;
+                // Each set pixel of the glyph is a square of scale pixels, cut at the image's edges.
+                const int left = std::max(0, x + column * scale), right = std::min(width, x + (column + 1) * scale);
+                for (int line = top; line < bottom && left < right; ++line)
+                    std::fill(image.y() + line * width + left, image.y() + line * width + right, luma);
+            }
+        }
         x += Advance * scale;
     }
 }

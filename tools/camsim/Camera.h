@@ -1,6 +1,7 @@
 #pragma once
 #include "ImagingValues.h"
 #include "PtzMotion.h"
+#include "Scene.h"
 #include "SceneMotion.h"
 #include "StreamProfile.h"
 
@@ -9,15 +10,19 @@
 
 // What the ONVIF services and the stream of one camera share.
 struct Camera {
-    explicit Camera(int index, std::optional<SceneMotion::Schedule> motionSchedule = std::nullopt)
-        : index(index), name("Camera " + std::to_string(index + 1)), motion(motionSchedule)
+    explicit Camera(int index, std::optional<SceneMotion::Schedule> motionSchedule = std::nullopt,
+                    const StreamSetup& streams = StreamSetup::standard())
+        : index(index), name("Camera " + std::to_string(index + 1)), streams(streams), encoders(streams),
+          scene(index), motion(motionSchedule)
     {
     }
 
     const int index; // from 0
     const std::string name;
+    const StreamSetup& streams; // the run's, shared by every camera
     PtzMotion ptz;
     EncoderSettings encoders;
+    SharedScene scene;
     CameraImaging imaging;
     SceneMotion motion;
 
@@ -27,12 +32,3 @@ struct Camera {
         return "/camera" + std::to_string(index + 1) + "/" + profile.token;
     }
 };
-
-// The index in StreamProfiles of the profile with this token.
-inline std::optional<std::size_t> profileIndex(const std::string& token)
-{
-    for (std::size_t i = 0; i < StreamProfiles.size(); ++i)
-        if (token == StreamProfiles[i].token)
-            return i;
-    return std::nullopt;
-}

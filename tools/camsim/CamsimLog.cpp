@@ -24,6 +24,21 @@ void CamsimLog::write(const RtspSession& session)
          + ",\"end\":" + json::quoted(session.end));
 }
 
+void CamsimLog::write(const BackChannel& backChannel)
+{
+    const auto measure = [](const SoundMeasure& sound) {
+        char fields[96];
+        std::snprintf(fields, sizeof fields, "\"seconds\":%.2f,\"level_dbfs\":%.1f,\"frequency_hz\":%.0f", sound.seconds,
+                      sound.levelDbfs, sound.frequencyHz);
+        return std::string(fields);
+    };
+    std::string seconds;
+    for (const SoundMeasure& second : backChannel.sound.seconds)
+        seconds += (seconds.empty() ? "{" : ",{") + measure(second) + "}";
+    line("\"backchannel\":" + json::quoted(backChannel.path) + ",\"client\":" + json::quoted(backChannel.client) + ","
+         + measure(backChannel.sound.whole) + ",\"each_second\":[" + seconds + "]");
+}
+
 void CamsimLog::line(const std::string& fields)
 {
     if (out_.enabled())

@@ -1,5 +1,6 @@
 #pragma once
 #include "JsonLinesFile.h"
+#include "ToneAnalysis.h"
 
 #include <string>
 
@@ -24,9 +25,17 @@ public:
         std::string end; // teardown, closed, cut
     };
 
+    // What a client sent on the audio back channel of one session.
+    struct BackChannel {
+        std::string path;
+        std::string client;
+        ToneAnalysis::Summary sound;
+    };
+
     explicit CamsimLog(const std::string& file);
     void write(const OnvifCall& call);
     void write(const RtspSession& session);
+    void write(const BackChannel& backChannel);
 
 private:
     void line(const std::string& fields);

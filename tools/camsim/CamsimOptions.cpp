@@ -2,8 +2,25 @@
 
 #include "WholeNumber.h"
 
+#include <charconv>
+
 #include <fstream>
 #include <stdexcept>
+
+namespace {
+
+// "20:4": a motion every 20 seconds, lasting 4.
+CamsimOptions::Motion motionSchedule(const std::string& value)
+{
+    const auto colon = value.find(':');
+    if (colon == std::string::npos)
+        throw std::invalid_argument("--motion needs EVERY:LASTS in seconds, not \"" + value + "\"");
+    const int every = wholeNumber("--motion's EVERY", value.substr(0, colon), 2, 86400);
+    const int lasts = wholeNumber("--motion's LASTS", value.substr(colon + 1), 1, every - 1);
+    return {std::chrono::seconds(every), std::chrono::seconds(lasts)};
+}
+
+} // namespace
 
 CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
 {
@@ -22,11 +39,15 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.malformedSoap = true;
             continue;
         }
+        if (option == "--audio") {
+            options.audio = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw std::invalid_argument("unknown option or missing value: " + option);
         const std::string& value = args[++i];
         if (option == "--cameras")
-            options.cameras = wholeNumber(option, value, 1, 64);
+            options.cameras = wholeNumber(option, value, 1, 256);
         else if (option == "--port")
             options.port = wholeNumber(option, value, 0, 65535);
         else if (option == "--rtsp-port")
@@ -49,6 +70,24 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.writeFrames = value;
         else if (option == "--frames")
             options.frames = wholeNumber(option, value, 1, 100000);
+        else if (option == "--stream") {
+            if (options.streams.size() == ProfileCount)
+                throw std::invalid_argument("--stream is given once for the main profile and once for the sub");
+            options.streams.push_back(parseVideoFormat(value));
+        } else if (option == "--codec") {
+            const auto codec = parseVideoCodec(value);
+            if (!codec)
+                throw std::invalid_argument("--codec takes h264 or h265, not \"" + value + "\"");
+            options.codec = *codec;
+        } else if (option == "--motion")
+            options.motion = motionSchedule(value);
+        else if (option == "--pan-speed") {
+            double speed = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
+            if (error != std::errc() || end != value.data() + value.size() || !(speed > 0 && speed <= 1))
+                throw std::invalid_argument("--pan-speed takes a number above 0 and at most 1");
+            options.panSpeed = speed;
+        }
         else
             throw std::invalid_argument("unknown option: " + option);
     }
@@ -61,8 +100,11 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
 std::string camsimUsage()
 {
     return R"(Usage: camsim [--cameras N] [--port P] [--rtsp-port R] [--account NAME]
-              [--password-file FILE] [--log FILE] [--listen ADDR] [fault options]
-       camsim --write-frames FILE [--frames N]
+              [--password-file FILE] [--log FILE] [--listen ADDR]
+              [--stream WxH@FPS [--stream WxH@FPS]] [--codec h264|h265] [--audio]
+              [--motion EVERY:LASTS]
+              [fault options]
+       camsim --write-frames FILE [--frames N] [--pan-speed V] [stream options]
 
 A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
   ONVIF    device, media and PTZ services (SOAP 1.2 over HTTP) on port P + k:
@@ -72,12 +114,16 @@ A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
   RTSP     H.264 on the shared port R, login of the account (Basic or Digest):
            rtsp://ADDR:R/cameraK+1/main  640x480, 25 frames/s (profile "main")
            rtsp://ADDR:R/cameraK+1/sub   352x240, 15 frames/s (profile "sub")
+           over UDP, TCP or tunnelled in HTTP on the same port; every stream
+           takes ONVIF's audio back channel (G.711 mu-law), and --log tells
+           what each session sent (length, level, main frequency).
 The picture is a view onto the camera's own scene that follows its pan, tilt
-and zoom. Once listening, camsim prints one line per camera:
+and zoom, and its imaging settings; a figure crosses it while the scene has
+motion. Once listening, camsim prints one line per camera:
   camera N "NAME" onvif URL main URL sub URL
 
 Options:
-  --cameras N          how many cameras (default 3).
+  --cameras N          how many cameras (default 3, at most 256).
   --port P             ONVIF port of the first camera (default 8080); 0 gives
                        every camera a free port.
   --rtsp-port R        RTSP port of all cameras (default 8554); 0 picks one.
@@ -88,9 +134,17 @@ Options:
                        session; passwords and digests are written as "***".
   --listen ADDR        the address to listen on (default 127.0.0.1). Any other
                        address makes the cameras reachable from other machines.
+  --stream WxH@FPS     the size and rate of the main profile; given again, of
+                       the sub profile. Width a multiple of 8.
+  --codec h264|h265    the video codec of every stream (default h264).
+  --audio              a G.711 mu-law tone (440 Hz, 8000 Hz) in every stream.
+  --motion EVERY:LASTS motion in every scene: EVERY seconds after the start
+                       and every EVERY seconds after, each lasting LASTS.
   --write-frames FILE  write raw I420 frames of camera 1's main view to FILE
                        (as it streams them, from frame 0) and exit.
   --frames N           how many frames --write-frames writes (default 250).
+  --pan-speed V        with --write-frames: the head pans from the left end at
+                       V (above 0, at most 1) of full speed, back and forth.
   --help               this text.
 
 Fault options (for tests):

@@ -1,4 +1,8 @@
 #pragma once
+#include "StreamProfile.h"
+
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,19 @@ struct CamsimOptions {
     std::string logFile;      // empty: no log
     std::string listen = "127.0.0.1";
 
+    // How the cameras stream: --stream WxH@FPS for the main profile, then
+    // for the sub profile; --codec; --audio.
+    std::vector<VideoFormat> streams;
+    VideoCodec codec = VideoCodec::H264;
+    bool audio = false;
+
+    // --motion EVERY:LASTS: scheduled motion in every camera's scene.
+    struct Motion {
+        std::chrono::seconds every;
+        std::chrono::seconds lasts;
+    };
+    std::optional<Motion> motion;
+
     // Fault injection for tests.
     bool refuseCredentials = false;
     int delayMs = 0;
@@ -21,6 +38,7 @@ struct CamsimOptions {
     // Writes raw frames of camera 1's main view to a file and exits.
     std::string writeFrames;
     int frames = 250;
+    double panSpeed = 0; // with --write-frames: the head pans at this fraction of full speed
 
     bool help = false;
 };

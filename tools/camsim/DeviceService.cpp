@@ -96,7 +96,7 @@ void services(const pugi::xml_node& request, pugi::xml_node body, const OnvifCon
     pugi::xml_node mediaCapabilities = append(append(media, "tds:Capabilities"), "trt:Capabilities");
     mediaCapabilities.append_attribute("SnapshotUri") = "false";
     append(mediaCapabilities, "trt:ProfileCapabilities").append_attribute("MaximumNumberOfProfiles") =
-        static_cast<unsigned>(StreamProfiles.size());
+        static_cast<unsigned>(ProfileCount);
     pugi::xml_node streaming = append(mediaCapabilities, "trt:StreamingCapabilities");
     streaming.append_attribute("RTPMulticast") = "false";
     streaming.append_attribute("RTP_TCP") = "true";

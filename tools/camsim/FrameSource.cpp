@@ -1,18 +1,25 @@
 #include "FrameSource.h"
 
 #include "Camera.h"
-#include "Scene.h"
 
 #include <ctime>
 
-FrameSource::FrameSource(Camera& camera, const Scene& scene, std::size_t profile, GObjectPtr<GstElement> encoder)
+FrameState liveFrameState(Camera& camera, std::uint64_t number)
+{
+    return {camera.ptz.position(), std::time(nullptr), number, camera.imaging.get(),
+            camera.motion.progress(SceneMotion::Clock::now())};
+}
+
+FrameSource::FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder)
     : camera_(camera), profile_(profile),
-      renderer_(scene, camera.name, StreamProfiles[profile].width, StreamProfiles[profile].height),
+      renderer_(camera.scene.get(), camera.name, camera.streams.profiles[profile].width,
+                camera.streams.profiles[profile].height),
       encoder_(std::move(encoder)), buffers_(gst_buffer_pool_new())
 {
-    const StreamProfile& stream = StreamProfiles[profile];
+    const StreamProfile& stream = camera.streams.profiles[profile];
     GstStructure* config = gst_buffer_pool_get_config(buffers_.get());
-    gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(stream.width * stream.height * 3 / 2), 2, 0);
+    gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(I420Image::bytes(stream.width, stream.height)),
+                                      2, 0);
     gst_buffer_pool_set_config(buffers_.get(), config);
     gst_buffer_pool_set_active(buffers_.get(), TRUE);
 }
@@ -34,12 +41,20 @@ void FrameSource::push(GstAppSrc* source)
         g_object_set(encoder_.get(), "bitrate", static_cast<guint>(kbps), nullptr);
         appliedKbps_ = kbps;
     }
-    const I420Image& frame = renderer_.render(camera_.ptz.position(), std::time(nullptr), frame_);
     GstBuffer* buffer = nullptr;
     if (gst_buffer_pool_acquire_buffer(buffers_.get(), &buffer, nullptr) != GST_FLOW_OK)
         return; // the pool is being shut down with the stream
-    gst_buffer_fill(buffer, 0, frame.data(), frame.size());
-    const int fps = StreamProfiles[profile_].fps;
+    const StreamProfile& stream = camera_.streams.profiles[profile_];
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(buffer);
+        return;
+    }
+    // Drawn straight into the buffer that goes out: no copy of the frame.
+    I420Image frame(stream.width, stream.height, map.data);
+    renderer_.render(liveFrameState(camera_, frame_), frame);
+    gst_buffer_unmap(buffer, &map);
+    const int fps = stream.fps;
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frame_, GST_SECOND, static_cast<guint64>(fps));
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, static_cast<guint64>(fps));
     ++frame_;

@@ -7,16 +7,20 @@
 #include <cstdint>
 
 struct Camera;
-class Scene;
+
+// What camera shows now, as frame `number` of a stream: where its head
+// points, its imaging values, the motion in its scene and the clock.
+FrameState liveFrameState(Camera& camera, std::uint64_t number);
 
 // Feeds one playing stream: each time its appsrc asks, draws the next frame
-// of the camera's view as the PTZ state has it now and pushes it, stamped
-// with its place in the stream. The sinks of the RTSP server keep to the
-// clock, so frames are drawn at the stream's rate and only while it plays.
-// It also carries the camera's current encoder quality to the encoder.
+// of the camera's view as the camera has it now and pushes it, stamped with
+// its place in the stream. The sinks of the RTSP server keep to the clock,
+// so frames are drawn at the stream's rate and only while it plays. It also
+// carries the camera's current encoder quality to the encoder, and holds the
+// camera's scene while it plays.
 class FrameSource {
 public:
-    FrameSource(Camera& camera, const Scene& scene, std::size_t profile, GObjectPtr<GstElement> encoder);
+    FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;

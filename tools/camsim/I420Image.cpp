@@ -12,9 +12,11 @@ Yuv toYuv(Rgb colour)
 }
 
 I420Image::I420Image(int width, int height)
-    : width_(width), height_(height), data_(static_cast<std::size_t>(width * height * 3 / 2))
+    : width_(width), height_(height), owned_(bytes(width, height)), data_(owned_.data())
 {
 }
+
+I420Image::I420Image(int width, int height, std::uint8_t* memory) : width_(width), height_(height), data_(memory) {}
 
 void I420Image::fill(int x, int y, int width, int height, Yuv colour)
 {
@@ -31,10 +33,4 @@ void I420Image::fill(int x, int y, int width, int height, Yuv colour)
         std::fill_n(u() + row * chromaWidth + left / 2, (right - left) / 2, colour.u);
         std::fill_n(v() + row * chromaWidth + left / 2, (right - left) / 2, colour.v);
     }
-}
-
-void I420Image::setLuma(int x, int y, std::uint8_t luma)
-{
-    if (x >= 0 && y >= 0 && x < width_ && y < height_)
-        this->y()[y * width_ + x] = luma;
 }

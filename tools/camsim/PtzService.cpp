@@ -124,9 +124,9 @@ void appendPosition(pugi::xml_node parent, const char* name, const PtzPosition& 
     appendVector(append(parent, name), value, "PanTiltSpaces/PositionGenericSpace", "ZoomSpaces/PositionGenericSpace");
 }
 
-void requireProfile(const pugi::xml_node& request)
+void requireProfile(const StreamSetup& streams, const pugi::xml_node& request)
 {
-    if (!profileIndex(text(child(request, "ProfileToken"))))
+    if (!streams.profileIndex(text(child(request, "ProfileToken"))))
         throw faults::invalidArgument("ter:NoProfile", "no profile \"" + text(child(request, "ProfileToken")) + "\"");
 }
 
@@ -137,7 +137,7 @@ void appendPtzConfiguration(pugi::xml_node parent, const char* name)
     pugi::xml_node configuration = append(parent, name);
     configuration.append_attribute("token") = "ptz_config";
     append(configuration, "tt:Name", "PTZ");
-    append(configuration, "tt:UseCount", std::to_string(StreamProfiles.size()));
+    append(configuration, "tt:UseCount", std::to_string(ProfileCount));
     append(configuration, "tt:NodeToken", NodeToken);
     append(configuration, "tt:DefaultAbsolutePantTiltPositionSpace", space("PanTiltSpaces/PositionGenericSpace"));
     append(configuration, "tt:DefaultAbsoluteZoomPositionSpace", space("ZoomSpaces/PositionGenericSpace"));
@@ -185,7 +185,7 @@ bool PtzService::answer(const std::string& operation, const pugi::xml_node& requ
     const auto found = operations().find(operation);
     if (found == operations().end())
         return false;
-    requireProfile(request);
+    requireProfile(camera_.streams, request);
     (this->*found->second)(request, append(body, response.c_str()));
     return true;
 }

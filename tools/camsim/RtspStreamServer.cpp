@@ -1,7 +1,12 @@
 #include "RtspStreamServer.h"
 
+#include "BackChannelReceiver.h"
 #include "Camera.h"
 #include "FrameSource.h"
+
+#include <gst/rtsp-server/rtsp-onvif-media-factory.h>
+#include <gst/rtsp-server/rtsp-onvif-media.h>
+#include <gst/rtsp-server/rtsp-onvif-server.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -9,8 +14,8 @@
 // One profile of one camera, as its media factory sees it.
 struct RtspStreamServer::Mount {
     Camera& camera;
-    const Scene& scene;
     std::size_t profile;
+    CamsimLog& log;
 };
 
 // What camsim remembers of a connected client, for the log and the cut.
@@ -27,6 +32,17 @@ namespace {
 
 constexpr const char* ViewerRole = "viewer";
 
+// The pipeline of one profile: its video, and a tone when the run has audio.
+std::string launchDescription(const StreamSetup& setup, const StreamProfile& profile, int kbps)
+{
+    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(setup.codec, profile, kbps) + " ! "
+        + payloaderDescription(setup.codec);
+    if (setup.audio)
+        launch += " audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=160 ! "
+                  "audio/x-raw,format=S16LE,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0";
+    return launch + " )";
+}
+
 // A cut holds the client weakly: a client gone by then needs no cut.
 struct PendingCut {
     GWeakRef client;
@@ -35,7 +51,7 @@ struct PendingCut {
 } // namespace
 
 RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
-    : cutAfterSeconds_(settings.cutAfterSeconds), log_(log), server_(gst_rtsp_server_new())
+    : cutAfterSeconds_(settings.cutAfterSeconds), log_(log), server_(gst_rtsp_onvif_server_new())
 {
     gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
     gst_rtsp_server_set_service(server_.get(), std::to_string(settings.port).c_str());
@@ -56,17 +72,21 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
 
     GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
     for (Camera& camera : cameras) {
-        scenes_.push_back(std::make_unique<Scene>(camera.index));
-        for (std::size_t profile = 0; profile < StreamProfiles.size(); ++profile) {
-            mounts_.push_back(std::make_unique<Mount>(Mount{camera, *scenes_.back(), profile}));
-            const StreamProfile& stream = StreamProfiles[profile];
-            GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
-            const std::string launch = "( appsrc name=source format=time ! "
-                + encoderDescription(stream, camera.encoders.bitrateKbps(profile))
-                + " ! rtph264pay name=pay0 pt=96 config-interval=-1 )";
-            gst_rtsp_media_factory_set_launch(factory, launch.c_str());
+        for (std::size_t profile = 0; profile < camera.streams.profiles.size(); ++profile) {
+            mounts_.push_back(std::make_unique<Mount>(Mount{camera, profile, log}));
+            const StreamProfile& stream = camera.streams.profiles[profile];
+            // ONVIF's factory: a client that asks for the audio back channel
+            // gets a media of its own with it; everyone else shares one.
+            GstRTSPMediaFactory* factory = gst_rtsp_onvif_media_factory_new();
+            gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
+            gst_rtsp_media_factory_set_launch(
+                factory, launchDescription(camera.streams, stream, camera.encoders.bitrateKbps(profile)).c_str());
+            gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory),
+                                                                backChannelDescription().c_str());
+            gst_rtsp_onvif_media_factory_set_backchannel_bandwidth(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), 64000);
             gst_rtsp_media_factory_set_shared(factory, TRUE);
-            // Unicast only: nothing is ever sent to a multicast group.
+            // Unicast only: nothing is ever sent to a multicast group. RTSP
+            // tunnelled over HTTP arrives on the same port and is served as TCP.
             gst_rtsp_media_factory_set_protocols(
                 factory, static_cast<GstRTSPLowerTrans>(GST_RTSP_LOWER_TRANS_UDP | GST_RTSP_LOWER_TRANS_TCP));
             gst_rtsp_media_factory_add_role(factory, ViewerRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN,
@@ -103,7 +123,7 @@ RtspStreamServer::~RtspStreamServer()
 void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
 {
     const Mount& mount = *static_cast<Mount*>(data);
-    const StreamProfile& profile = StreamProfiles[mount.profile];
+    const StreamProfile& profile = mount.camera.streams.profiles[mount.profile];
     GObjectPtr<GstElement> pipeline(gst_rtsp_media_get_element(media));
     GObjectPtr<GstElement> source(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "source"));
     GObjectPtr<GstElement> encoder(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "encoder"));
@@ -117,8 +137,17 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     callbacks.need_data = &FrameSource::needData;
     // The appsrc owns its FrameSource and deletes it with itself.
     gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.scene, mount.profile, std::move(encoder)),
+                              new FrameSource(mount.camera, mount.profile, std::move(encoder)),
                               [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
+
+    // A media with a back channel is this client's own: what it sends is
+    // told in the log when the media goes.
+    if (GObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "backchannel")); sink) {
+        GstRTSPContext* context = gst_rtsp_context_get_current();
+        GstRTSPConnection* connection = context && context->client ? gst_rtsp_client_get_connection(context->client) : nullptr;
+        BackChannelReceiver::attach(media, GST_APP_SINK(sink.get()), mount.log, mount.camera.streamPath(profile),
+                                    connection ? gst_rtsp_connection_get_ip(connection) : "");
+    }
 }
 
 void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self)

@@ -1,7 +1,6 @@
 #pragma once
 #include "CamsimLog.h"
 #include "GstOwners.h"
-#include "Scene.h"
 
 #include <gst/rtsp-server/rtsp-server.h>
 
@@ -22,10 +21,13 @@ struct RtspSettings {
 };
 
 // The RTSP server of all cameras: each camera's two profiles at paths of
-// their own (Camera::streamPath), H.264 in RTP over UDP or TCP, login by
-// Basic or Digest. A profile's pipeline exists while someone watches it, and
-// is shared by everyone who does. Runs on the default GLib main context,
-// which the caller's main loop serves.
+// their own (Camera::streamPath), H.264 or H.265 (and a G.711 tone with
+// audio) in RTP over UDP, TCP or RTSP tunnelled over HTTP on the same port,
+// login by Basic or Digest. A profile's pipeline exists while someone
+// watches it, and is shared by everyone who does; a client that asks for
+// ONVIF's audio back channel gets a pipeline of its own with it, and what it
+// sends is measured and logged. Runs on the default GLib main context, which
+// the caller's main loop serves.
 class RtspStreamServer {
 public:
     // Throws std::runtime_error when the port cannot be bound.
@@ -47,7 +49,6 @@ private:
     static void clientClosed(GstRTSPClient* client, gpointer record);
     static gboolean cutSession(gpointer client);
 
-    std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<std::unique_ptr<Mount>> mounts_;
     const int cutAfterSeconds_;
     CamsimLog& log_;

@@ -2,6 +2,7 @@
 
 #include "BitmapFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -38,21 +39,38 @@ Rgb fromHue(double degrees)
 void drawBackground(I420Image& image)
 {
     const int width = image.width(), height = image.height();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const bool major = x % MajorGrid < 3 || y % MajorGrid < 3;
-            const bool minor = x % MinorGrid < 2 || y % MinorGrid < 2;
-            image.y()[y * width + x] = static_cast<std::uint8_t>(
-                major ? 120 : minor ? 78 : 36 + 24 * x / width + 12 * y / height);
+    // What each column contributes, worked out once: the grid lines and a
+    // gentle rise of brightness to the right (and downwards, by row).
+    std::vector<std::uint8_t> columnMajor(static_cast<std::size_t>(width)), columnMinor(columnMajor.size()),
+        columnBase(columnMajor.size());
+    for (int x = 0; x < width; ++x) {
+        columnMajor[x] = x % MajorGrid < 3;
+        columnMinor[x] = x % MinorGrid < 2;
+        columnBase[x] = static_cast<std::uint8_t>(36 + 24 * x / width);
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.y() + y * width;
+        const bool majorRow = y % MajorGrid < 3, minorRow = y % MinorGrid < 2;
+        if (majorRow) {
+            std::fill_n(row, width, std::uint8_t{120});
+            continue;
         }
+        const auto rowBase = static_cast<std::uint8_t>(12 * y / height);
+        for (int x = 0; x < width; ++x)
+            row[x] = columnMajor[x] ? 120 : (minorRow || columnMinor[x]) ? 78 : columnBase[x] + rowBase;
+    }
     // A faint tint that drifts across the scene, so even a bare stretch of
-    // grid tells where it is.
-    for (int y = 0; y < height / 2; ++y)
-        for (int x = 0; x < width / 2; ++x) {
-            const double angle = 2 * std::numbers::pi * x / (width / 2);
-            image.u()[y * (width / 2) + x] = static_cast<std::uint8_t>(128 + std::lround(10 * std::cos(angle)));
-            image.v()[y * (width / 2) + x] = static_cast<std::uint8_t>(128 + std::lround(10 * std::sin(angle)));
-        }
+    // grid tells where it is. It changes along the rows only.
+    const int chromaWidth = width / 2;
+    for (int x = 0; x < chromaWidth; ++x) {
+        const double angle = 2 * std::numbers::pi * x / chromaWidth;
+        image.u()[x] = static_cast<std::uint8_t>(128 + std::lround(10 * std::cos(angle)));
+        image.v()[x] = static_cast<std::uint8_t>(128 + std::lround(10 * std::sin(angle)));
+    }
+    for (int y = 1; y < height / 2; ++y) {
+        std::copy_n(image.u(), chromaWidth, image.u() + y * chromaWidth);
+        std::copy_n(image.v(), chromaWidth, image.v() + y * chromaWidth);
+    }
     for (int row = 0; row * MajorGrid < height; ++row)
         for (int column = 0; column * MajorGrid < width; ++column) {
             const std::string label = std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
@@ -111,4 +129,15 @@ ViewWindow Scene::view(const PtzPosition& position)
     const double centreX = Width / 2.0 + position.pan * (Width - WideViewWidth) / 2.0;
     const double centreY = Height / 2.0 - position.tilt * (Height - WideViewHeight) / 2.0;
     return {centreX - width / 2, centreY - height / 2, width, height};
+}
+
+std::shared_ptr<const Scene> SharedScene::get() const
+{
+    const std::lock_guard lock(guard_);
+    std::shared_ptr<const Scene> scene = drawn_.lock();
+    if (!scene) {
+        scene = std::make_shared<const Scene>(camera_);
+        drawn_ = scene;
+    }
+    return scene;
 }

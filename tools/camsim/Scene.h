@@ -2,6 +2,8 @@
 #include "I420Image.h"
 #include "PtzMotion.h"
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 // A numbered, coloured square standing in the scene, so a picture shows
@@ -23,8 +25,8 @@ struct ViewWindow {
 };
 
 // What a camera looks at: a panorama larger than its view, with a grid
-// (lettered columns, numbered rows) and landmarks, drawn once when the
-// camera is made. Each camera has its own layout and colours.
+// (lettered columns, numbered rows) and landmarks, drawn when made. Each
+// camera has its own layout and colours.
 class Scene {
 public:
     static constexpr int Width = 2560;
@@ -49,4 +51,19 @@ public:
 private:
     std::vector<Landmark> landmarks_;
     I420Image panorama_;
+};
+
+// A camera's scene, drawn when someone first needs it (a stream starts
+// playing, a snapshot is taken) and shared by all who use it at once; gone
+// again when the last of them lets go, so an idle camera holds no picture.
+// Safe to use from any thread.
+class SharedScene {
+public:
+    explicit SharedScene(int camera) : camera_(camera) {}
+    std::shared_ptr<const Scene> get() const;
+
+private:
+    const int camera_;
+    mutable std::mutex guard_;
+    mutable std::weak_ptr<const Scene> drawn_;
 };

@@ -5,11 +5,11 @@
 #include "OnvifEndpoint.h"
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
-#include "Scene.h"
 
 #include <glib-unix.h>
 #include <gst/gst.h>
 
+#include <cmath>
 #include <ctime>
 #include <deque>
 #include <exception>
@@ -26,18 +26,30 @@ std::string defaultPasswordFile()
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "camsim.password").string();
 }
 
-// Frames of camera 1's main view as its stream would carry them, counted
-// from 0 and timed at the stream's rate.
-int writeFrames(const CamsimOptions& options)
+// Where a head panning at `speed` from the left end is after `seconds`,
+// turning back at each end.
+double panAfter(double seconds, double speed)
 {
-    const StreamProfile& main = StreamProfiles[0];
-    const Camera camera(0);
-    const Scene scene(camera.index);
-    FrameRenderer renderer(scene, camera.name, main.width, main.height);
+    const double travelled = std::fmod(speed * PtzMotion::PanTiltUnitsPerSecond * seconds, 4.0);
+    return -1 + (travelled <= 2 ? travelled : 4 - travelled);
+}
+
+// Frames of camera 1's main view as its stream would carry them, counted
+// from 0 and timed at the stream's rate; the head pans when asked to.
+int writeFrames(const CamsimOptions& options, const StreamSetup& streams)
+{
+    const StreamProfile& main = streams.profiles[0];
+    const Camera camera(0, std::nullopt, streams);
+    FrameRenderer renderer(camera.scene.get(), camera.name, main.width, main.height);
     std::ofstream out(options.writeFrames, std::ios::binary);
     const std::time_t start = std::time(nullptr);
     for (int frame = 0; frame < options.frames && out; ++frame) {
-        const I420Image& image = renderer.render({}, start + frame / main.fps, static_cast<std::uint64_t>(frame));
+        FrameState state;
+        state.clock = start + frame / main.fps;
+        state.number = static_cast<std::uint64_t>(frame);
+        if (options.panSpeed > 0)
+            state.position.pan = panAfter(double(frame) / main.fps, options.panSpeed);
+        const I420Image& image = renderer.render(state);
         out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     }
     if (!out.flush()) {
@@ -47,14 +59,17 @@ int writeFrames(const CamsimOptions& options)
     return 0;
 }
 
-int serve(const CamsimOptions& options)
+int serve(const CamsimOptions& options, const StreamSetup& streams)
 {
     const std::string password =
         readPasswordFile(options.passwordFile.empty() ? defaultPasswordFile() : options.passwordFile);
     CamsimLog log(options.logFile);
+    std::optional<SceneMotion::Schedule> motion;
+    if (options.motion)
+        motion = SceneMotion::Schedule{options.motion->every, options.motion->lasts};
     std::deque<Camera> cameras;
     for (int k = 0; k < options.cameras; ++k)
-        cameras.emplace_back(k);
+        cameras.emplace_back(k, motion, streams);
     RtspStreamServer rtsp(cameras,
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
                            options.cutRtspAfterSeconds},
@@ -84,7 +99,7 @@ int serve(const CamsimOptions& options)
     for (const Camera& camera : cameras) {
         std::cout << "camera " << camera.index + 1 << " \"" << camera.name << "\" onvif http://" << host << ":"
                   << ports[static_cast<std::size_t>(camera.index)] << DeviceServicePath;
-        for (const StreamProfile& profile : StreamProfiles)
+        for (const StreamProfile& profile : streams.profiles)
             std::cout << " " << profile.token << " rtsp://" << host << ":" << rtsp.port()
                       << camera.streamPath(profile);
         std::cout << "\n";
@@ -118,7 +133,8 @@ int main(int argc, char** argv)
     gst_init(nullptr, nullptr);
     int status = 1;
     try {
-        status = options.writeFrames.empty() ? serve(options) : writeFrames(options);
+        const StreamSetup streams = StreamSetup::make(options.streams, options.codec, options.audio);
+        status = options.writeFrames.empty() ? serve(options, streams) : writeFrames(options, streams);
     } catch (const std::exception& error) {
         std::cerr << "camsim: " << error.what() << "\n";
     }
