@@ -5,6 +5,44 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace {
+
+template <typename Rule>
+Rule choice(const std::string& option, const std::string& value,
+            std::initializer_list<std::pair<const char*, Rule>> choices)
+{
+    std::string names;
+    for (const auto& [name, rule] : choices) {
+        if (value == name)
+            return rule;
+        names += names.empty() ? name : std::string(", ") + name;
+    }
+    throw std::invalid_argument(option + " takes one of " + names + ", not \"" + value + "\"");
+}
+
+// "20:4": a motion every 20 seconds, lasting 4.
+CamsimOptions::Motion motionSchedule(const std::string& value)
+{
+    const auto colon = value.find(':');
+    if (colon == std::string::npos)
+        throw std::invalid_argument("--motion needs EVERY:LASTS in seconds, not \"" + value + "\"");
+    const int every = wholeNumber("--motion's EVERY", value.substr(0, colon), 2, 86400);
+    const int lasts = wholeNumber("--motion's LASTS", value.substr(colon + 1), 1, every - 1);
+    return {std::chrono::seconds(every), std::chrono::seconds(lasts)};
+}
+
+// HOST:PORT, the port from 1.
+std::string announceAddress(const std::string& value)
+{
+    const auto colon = value.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        throw std::invalid_argument("--discovery-announce needs HOST:PORT, not \"" + value + "\"");
+    wholeNumber("--discovery-announce's port", value.substr(colon + 1), 1, 65535);
+    return value;
+}
+
+} // namespace
+
 CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
 {
     CamsimOptions options;
@@ -22,11 +60,19 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.malformedSoap = true;
             continue;
         }
+        if (option == "--media2-only") {
+            options.media2Only = true;
+            continue;
+        }
+        if (option == "--no-discovery") {
+            options.discovery = false;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw std::invalid_argument("unknown option or missing value: " + option);
         const std::string& value = args[++i];
         if (option == "--cameras")
-            options.cameras = wholeNumber(option, value, 1, 64);
+            options.cameras = wholeNumber(option, value, 1, CamsimOptions::MaximumCameras);
         else if (option == "--port")
             options.port = wholeNumber(option, value, 0, 65535);
         else if (option == "--rtsp-port")
@@ -41,6 +87,37 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.logFile = value;
         else if (option == "--listen")
             options.listen = value;
+        else if (option == "--location") {
+            if (value.empty())
+                throw std::invalid_argument("--location needs a name");
+            options.location = value;
+        } else if (option == "--auth")
+            options.login = choice<LoginRule>(option, value, {{"token", LoginRule::Token},
+                                                              {"digest", LoginRule::Digest},
+                                                              {"both", LoginRule::Both},
+                                                              {"either", LoginRule::Either}});
+        else if (option == "--digest-algorithm")
+            options.digestOffer = choice<DigestOffer>(
+                option, value, {{"both", DigestOffer::Both}, {"SHA-256", DigestOffer::Sha256}, {"MD5", DigestOffer::Md5}});
+        else if (option == "--nonce-seconds")
+            options.nonceSeconds = wholeNumber(option, value, 1, 86400);
+        else if (option == "--clock")
+            options.clock = choice<ClockRule>(
+                option, value, {{"refuse", ClockRule::Refuse}, {"login", ClockRule::Login}, {"local", ClockRule::Local}});
+        else if (option == "--clock-skew")
+            options.clockSkew = std::chrono::seconds(wholeNumber(option, value, -315360000, 315360000));
+        else if (option == "--soap")
+            options.soap = choice<SoapRule>(option, value, {{"1.1", SoapRule::Only11}, {"415", SoapRule::Refuse12Http}});
+        else if (option == "--report-host") {
+            if (value.empty() || value.find_first_of("/@ ") != std::string::npos)
+                throw std::invalid_argument("--report-host needs a host name or address, not \"" + value + "\"");
+            options.reportHost = value;
+        } else if (option == "--motion")
+            options.motion = motionSchedule(value);
+        else if (option == "--discovery-port")
+            options.discoveryPort = wholeNumber(option, value, 0, 65535);
+        else if (option == "--discovery-announce")
+            options.discoveryAnnounce = announceAddress(value);
         else if (option == "--delay-ms")
             options.delayMs = wholeNumber(option, value, 0, 3600000);
         else if (option == "--cut-rtsp-after")

@@ -9,18 +9,8 @@
 
 namespace {
 
-constexpr const char* SourceToken = "video_source";
 constexpr int SourceWidth = StreamProfiles[0].width;
 constexpr int SourceHeight = StreamProfiles[0].height;
-
-std::size_t requireProfile(const pugi::xml_node& request)
-{
-    const std::string token = text(child(request, "ProfileToken"));
-    const auto index = profileIndex(token);
-    if (!index)
-        throw faults::invalidArgument("ter:NoProfile", "no profile \"" + token + "\"");
-    return *index;
-}
 
 std::size_t requireEncoder(const std::string& token)
 {
@@ -30,17 +20,36 @@ std::size_t requireEncoder(const std::string& token)
     throw faults::invalidArgument("ter:NoConfig", "no encoder configuration \"" + token + "\"");
 }
 
-void appendResolution(pugi::xml_node parent, int width, int height)
+void appendResolution(pugi::xml_node parent, const char* name, int width, int height)
 {
-    pugi::xml_node resolution = append(parent, "tt:Resolution");
+    pugi::xml_node resolution = append(parent, name);
     append(resolution, "tt:Width", std::to_string(width));
     append(resolution, "tt:Height", std::to_string(height));
 }
 
-void appendSourceConfiguration(pugi::xml_node parent)
+void appendRange(pugi::xml_node parent, const char* name, const std::string& lowest, const std::string& highest)
 {
-    pugi::xml_node configuration = append(parent, "tt:VideoSourceConfiguration");
-    configuration.append_attribute("token") = "video_source_config";
+    pugi::xml_node range = append(parent, name);
+    append(range, "tt:Min", lowest);
+    append(range, "tt:Max", highest);
+}
+
+} // namespace
+
+namespace media {
+
+std::size_t requireProfile(const pugi::xml_node& request, const char* element)
+{
+    const std::string token = text(child(request, element));
+    const auto index = profileIndex(token);
+    if (!index)
+        throw faults::invalidArgument("ter:NoProfile", "no profile \"" + token + "\"");
+    return *index;
+}
+
+void fillSourceConfiguration(pugi::xml_node configuration)
+{
+    configuration.append_attribute("token") = SourceConfigurationToken;
     append(configuration, "tt:Name", "Video source");
     append(configuration, "tt:UseCount", std::to_string(StreamProfiles.size()));
     append(configuration, "tt:SourceToken", SourceToken);
@@ -51,7 +60,29 @@ void appendSourceConfiguration(pugi::xml_node parent)
     bounds.append_attribute("height") = SourceHeight;
 }
 
-} // namespace
+std::string streamUri(const Camera& camera, std::size_t profile, const std::string& host, int rtspPort, bool http)
+{
+    // The RTSP server takes RTSP tunnelled in HTTP on its own port.
+    return std::string(http ? "http" : "rtsp") + "://" + host + ":" + std::to_string(rtspPort)
+        + camera.streamPath(StreamProfiles[profile]);
+}
+
+std::string snapshotUri(std::size_t profile, const OnvifContext& context)
+{
+    return "http://" + context.mediaHost + ":" + std::to_string(context.port) + SnapshotPathPrefix
+        + StreamProfiles[profile].token;
+}
+
+void appendMediaUri(pugi::xml_node parent, const char* name, const std::string& uri)
+{
+    pugi::xml_node node = append(parent, name);
+    append(node, "tt:Uri", uri);
+    append(node, "tt:InvalidAfterConnect", "false");
+    append(node, "tt:InvalidAfterReboot", "false");
+    append(node, "tt:Timeout", "PT0S");
+}
+
+} // namespace media
 
 void MediaService::appendEncoderConfiguration(pugi::xml_node parent, const char* name, std::size_t index) const
 {
@@ -61,7 +92,7 @@ void MediaService::appendEncoderConfiguration(pugi::xml_node parent, const char*
     append(configuration, "tt:Name", std::string(profile.name) + " encoder");
     append(configuration, "tt:UseCount", "1");
     append(configuration, "tt:Encoding", "H264");
-    appendResolution(configuration, profile.width, profile.height);
+    appendResolution(configuration, "tt:Resolution", profile.width, profile.height);
     append(configuration, "tt:Quality", shortestText(camera_.encoders.quality(index)));
     pugi::xml_node rate = append(configuration, "tt:RateControl");
     append(rate, "tt:FrameRateLimit", std::to_string(profile.fps));
@@ -105,47 +136,95 @@ void MediaService::setEncoderConfiguration(const pugi::xml_node& request)
     camera_.encoders.setQuality(index, *quality);
 }
 
+void MediaService::appendProfile(pugi::xml_node parent, const char* name, std::size_t index) const
+{
+    pugi::xml_node profile = append(parent, name);
+    profile.append_attribute("token") = StreamProfiles[index].token;
+    profile.append_attribute("fixed") = "true";
+    append(profile, "tt:Name", StreamProfiles[index].name);
+    media::fillSourceConfiguration(append(profile, "tt:VideoSourceConfiguration"));
+    appendEncoderConfiguration(profile, "tt:VideoEncoderConfiguration", index);
+    appendPtzConfiguration(profile, "tt:PTZConfiguration");
+}
+
+void MediaService::capabilities(pugi::xml_node parent) const
+{
+    pugi::xml_node capabilities = append(parent, "trt:Capabilities");
+    capabilities.append_attribute("SnapshotUri") = "true";
+    capabilities.append_attribute("Rotation") = "false";
+    capabilities.append_attribute("VideoSourceMode") = "false";
+    capabilities.append_attribute("OSD") = "false";
+    append(capabilities, "trt:ProfileCapabilities").append_attribute("MaximumNumberOfProfiles") =
+        static_cast<unsigned>(StreamProfiles.size());
+    pugi::xml_node streaming = append(capabilities, "trt:StreamingCapabilities");
+    streaming.append_attribute("RTPMulticast") = "false";
+    streaming.append_attribute("RTP_TCP") = "true";
+    streaming.append_attribute("RTP_RTSP_TCP") = "true";
+    streaming.append_attribute("NonAggregateControl") = "false";
+    streaming.append_attribute("NoRTSPStreaming") = "false";
+}
+
 bool MediaService::answer(const std::string& operation, const pugi::xml_node& request, pugi::xml_node body,
                           const OnvifContext& context)
 {
     const std::string response = "trt:" + operation + "Response";
     if (operation == "GetProfiles") {
         pugi::xml_node answer = append(body, response.c_str());
-        for (std::size_t i = 0; i < StreamProfiles.size(); ++i) {
-            pugi::xml_node profile = append(answer, "trt:Profiles");
-            profile.append_attribute("token") = StreamProfiles[i].token;
-            profile.append_attribute("fixed") = "true";
-            append(profile, "tt:Name", StreamProfiles[i].name);
-            appendSourceConfiguration(profile);
-            appendEncoderConfiguration(profile, "tt:VideoEncoderConfiguration", i);
-            appendPtzConfiguration(profile, "tt:PTZConfiguration");
-        }
-    } else if (operation == "GetVideoSources") {
+        for (std::size_t i = 0; i < StreamProfiles.size(); ++i)
+            appendProfile(answer, "trt:Profiles", i);
+    } else if (operation == "GetProfile")
+        appendProfile(append(body, response.c_str()), "trt:Profile", media::requireProfile(request));
+    else if (operation == "GetVideoSources") {
         pugi::xml_node source = append(append(body, response.c_str()), "trt:VideoSources");
-        source.append_attribute("token") = SourceToken;
+        source.append_attribute("token") = media::SourceToken;
         append(source, "tt:Framerate", std::to_string(StreamProfiles[0].fps));
-        appendResolution(source, SourceWidth, SourceHeight);
+        appendResolution(source, "tt:Resolution", SourceWidth, SourceHeight);
+    } else if (operation == "GetVideoSourceConfigurations")
+        media::fillSourceConfiguration(append(append(body, response.c_str()), "trt:Configurations"));
+    else if (operation == "GetVideoEncoderConfigurations") {
+        pugi::xml_node answer = append(body, response.c_str());
+        for (std::size_t i = 0; i < StreamProfiles.size(); ++i)
+            appendEncoderConfiguration(answer, "trt:Configurations", i);
+    } else if (operation == "GetVideoEncoderConfigurationOptions") {
+        // For one configuration or one profile's; the main stream's otherwise.
+        std::size_t index = 0;
+        if (const pugi::xml_node token = child(request, "ConfigurationToken"))
+            index = requireEncoder(text(token));
+        else if (child(request, "ProfileToken"))
+            index = media::requireProfile(request);
+        const StreamProfile& profile = StreamProfiles[index];
+        pugi::xml_node options = append(append(body, response.c_str()), "trt:Options");
+        appendRange(options, "tt:QualityRange", shortestText(LowestQuality), shortestText(HighestQuality));
+        pugi::xml_node h264 = append(options, "tt:H264");
+        appendResolution(h264, "tt:ResolutionsAvailable", profile.width, profile.height);
+        appendRange(h264, "tt:GovLengthRange", std::to_string(profile.fps), std::to_string(profile.fps));
+        appendRange(h264, "tt:FrameRateRange", std::to_string(profile.fps), std::to_string(profile.fps));
+        appendRange(h264, "tt:EncodingIntervalRange", "1", "1");
+        append(h264, "tt:H264ProfilesSupported", "Baseline");
     } else if (operation == "GetStreamUri") {
-        const std::size_t index = requireProfile(request);
+        const std::size_t index = media::requireProfile(request);
         const pugi::xml_node setup = child(request, "StreamSetup");
         const std::string stream = text(child(setup, "Stream"));
         const std::string protocol = text(child(child(setup, "Transport"), "Protocol"));
-        if (stream != "RTP-Unicast" || (protocol != "RTSP" && protocol != "UDP" && protocol != "TCP"))
+        // UDP, RTSP and TCP are all RTSP's address: the client picks the
+        // transport in SETUP. HTTP is RTSP tunnelled in HTTP.
+        if (stream != "RTP-Unicast" || (protocol != "RTSP" && protocol != "UDP" && protocol != "TCP" && protocol != "HTTP"))
             throw faults::invalidArgument("ter:InvalidStreamSetup",
-                                          "the camera streams RTP-Unicast over RTSP, UDP or TCP only");
-        pugi::xml_node uri = append(append(body, response.c_str()), "trt:MediaUri");
-        append(uri, "tt:Uri", "rtsp://" + context.host + ":" + std::to_string(rtspPort_)
-                                  + camera_.streamPath(StreamProfiles[index]));
-        append(uri, "tt:InvalidAfterConnect", "false");
-        append(uri, "tt:InvalidAfterReboot", "false");
-        append(uri, "tt:Timeout", "PT0S");
-    } else if (operation == "GetVideoEncoderConfiguration") {
+                                          "the camera streams RTP-Unicast over UDP, RTSP or HTTP only");
+        media::appendMediaUri(append(body, response.c_str()), "trt:MediaUri",
+                              media::streamUri(camera_, index, context.mediaHost, rtspPort_, protocol == "HTTP"));
+    } else if (operation == "GetSnapshotUri")
+        media::appendMediaUri(append(body, response.c_str()), "trt:MediaUri",
+                              media::snapshotUri(media::requireProfile(request), context));
+    else if (operation == "GetVideoEncoderConfiguration") {
         const std::size_t index = requireEncoder(text(child(request, "ConfigurationToken")));
         appendEncoderConfiguration(append(body, response.c_str()), "trt:Configuration", index);
     } else if (operation == "SetVideoEncoderConfiguration") {
         setEncoderConfiguration(request);
         append(body, response.c_str());
-    } else
+    } else if (operation == "GetServiceCapabilities")
+        capabilities(append(body, response.c_str()));
+    else
         return false;
     return true;
 }

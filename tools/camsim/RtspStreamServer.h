@@ -35,6 +35,8 @@ public:
     RtspStreamServer& operator=(const RtspStreamServer&) = delete;
 
     int port() const { return port_; }
+    // The scene of camera k (from 0), for its snapshots.
+    const Scene& scene(std::size_t camera) const { return *scenes_.at(camera); }
 
 private:
     struct Mount;
