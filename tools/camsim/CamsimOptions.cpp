@@ -138,42 +138,89 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
 std::string camsimUsage()
 {
     return R"(Usage: camsim [--cameras N] [--port P] [--rtsp-port R] [--account NAME]
-              [--password-file FILE] [--log FILE] [--listen ADDR] [fault options]
+              [--password-file FILE] [--log FILE] [--listen ADDR] [--location NAME]
+              [login, clock, SOAP, media, motion and discovery options] [fault options]
        camsim --write-frames FILE [--frames N]
 
 A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
-  ONVIF    device, media and PTZ services (SOAP 1.2 over HTTP) on port P + k:
-           http://ADDR:P+k/onvif/device_service, media_service, ptz_service;
-           every call but GetSystemDateAndTime needs a WS-Security
-           UsernameToken of the account (PasswordDigest or PasswordText).
-  RTSP     H.264 on the shared port R, login of the account (Basic or Digest):
+  ONVIF    on port P + k, SOAP 1.2 and 1.1: http://ADDR:P+k/onvif/device_service,
+           media_service, media2_service, ptz_service, imaging_service and
+           events_service (pull-point subscriptions at /onvif/subscription/N).
+           Before login: GetSystemDateAndTime, GetServices, GetCapabilities,
+           GetServiceCapabilities, GetWsdlUrl, GetEndpointReference; all else
+           needs the account: a WS-Security UsernameToken (PasswordDigest or
+           PasswordText) or HTTP Digest (SHA-256 or MD5, qop=auth), by --auth.
+  JPEG     http://ADDR:P+k/camsim/snapshot/main (and /sub): the view now,
+           HTTP Digest login. POST /camsim/motion[?seconds=S] starts a motion.
+  RTSP     H.264 on the shared port R, login of the account (Basic or Digest),
+           also tunnelled in HTTP on the same port:
            rtsp://ADDR:R/cameraK+1/main  640x480, 25 frames/s (profile "main")
            rtsp://ADDR:R/cameraK+1/sub   352x240, 15 frames/s (profile "sub")
+  WS-Discovery for all cameras on UDP port 3702: Probes answered, Hello at
+           start, Bye at the end (to the multicast group 239.255.255.250 when
+           ADDR is not a loopback address).
 The picture is a view onto the camera's own scene that follows its pan, tilt
-and zoom. Once listening, camsim prints one line per camera:
+and zoom. Once listening, camsim prints one line per camera, then the
+discovery port:
   camera N "NAME" onvif URL main URL sub URL
+  discovery udp PORT
 
 Options:
-  --cameras N          how many cameras (default 3).
+  --cameras N          how many cameras, 1 to 256 (default 3).
   --port P             ONVIF port of the first camera (default 8080); 0 gives
                        every camera a free port.
   --rtsp-port R        RTSP port of all cameras (default 8554); 0 picks one.
   --account NAME       the account of every camera (default root).
   --password-file F    the account's password: the first line of F. Without
                        it, camsim.password beside the program.
-  --log FILE           append one JSON object per ONVIF call and per RTSP
-                       session; passwords and digests are written as "***".
+  --log FILE           append one JSON object per ONVIF call (with the login it
+                       carried), RTSP session, snapshot, subscription change and
+                       motion start or end; passwords and digests as "***".
   --listen ADDR        the address to listen on (default 127.0.0.1). Any other
                        address makes the cameras reachable from other machines.
+  --location NAME      the location scope every camera is discovered with
+                       (default bench).
   --write-frames FILE  write raw I420 frames of camera 1's main view to FILE
                        (as it streams them, from frame 0) and exit.
   --frames N           how many frames --write-frames writes (default 250).
   --help               this text.
 
+Login:
+  --auth RULE          token: the UsernameToken only; digest: HTTP Digest
+                       only; both: both at once; either (default): either one,
+                       and a request with neither gets 401 and a Digest challenge.
+  --digest-algorithm A SHA-256, MD5 or both (default: both, SHA-256 first).
+  --nonce-seconds S    a Digest nonce lasts S seconds (default 300), then is
+                       refused with stale=true.
+
+Clock (answers, the HTTP Date header, the token's time window):
+  --clock refuse       GetSystemDateAndTime answers a fault.
+  --clock login        GetSystemDateAndTime needs the account.
+  --clock local        its answer carries the local time only, no UTC.
+  --clock-skew S       camsim's clock runs S seconds ahead (negative: behind).
+
+SOAP and media:
+  --soap 1.1           SOAP 1.1 only: a 1.2 request gets a 1.1 VersionMismatch.
+  --soap 415           a SOAP 1.2 request gets HTTP 415.
+  --report-host HOST   stream and snapshot addresses name HOST, not the address
+                       the request came to (a camera behind port forwarding).
+  --media2-only        only the newer media service: the older one refuses all.
+
+Motion:
+  --motion EVERY:LASTS a motion every EVERY seconds, lasting LASTS (for
+                       example 20:4): the moving object crosses the scene and
+                       the events say so.
+
+Discovery:
+  --no-discovery       no WS-Discovery.
+  --discovery-port N   the UDP port for Probes (default 3702; 0 picks one).
+  --discovery-announce HOST:PORT  send Hello and Bye there instead.
+
 Fault options (for tests):
-  --refuse-credentials refuse every login, ONVIF and RTSP alike (the time of
-                       day is still told, as without credentials).
-  --delay-ms N         wait N milliseconds before every ONVIF answer.
+  --refuse-credentials refuse every login, ONVIF and RTSP alike (what needs no
+                       login is still told).
+  --delay-ms N         wait N milliseconds before every ONVIF answer (others
+                       are served meanwhile).
   --cut-rtsp-after S   close each RTSP session S seconds after it started
                        playing; new sessions are still accepted.
   --malformed-soap     answer every ONVIF call with broken XML.
