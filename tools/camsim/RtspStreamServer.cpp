@@ -8,8 +8,8 @@
 
 // One profile of one camera, as its media factory sees it.
 struct RtspStreamServer::Mount {
+    RtspStreamServer& server;
     Camera& camera;
-    const Scene& scene;
     std::size_t profile;
 };
 
@@ -56,9 +56,9 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
 
     GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
     for (Camera& camera : cameras) {
-        scenes_.push_back(std::make_unique<Scene>(camera.index));
+        scenes_.emplace_back();
         for (std::size_t profile = 0; profile < StreamProfiles.size(); ++profile) {
-            mounts_.push_back(std::make_unique<Mount>(Mount{camera, *scenes_.back(), profile}));
+            mounts_.push_back(std::make_unique<Mount>(Mount{*this, camera, profile}));
             const StreamProfile& stream = StreamProfiles[profile];
             GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
             const std::string launch = "( appsrc name=source format=time ! "
@@ -100,6 +100,15 @@ RtspStreamServer::~RtspStreamServer()
     gst_rtsp_thread_pool_cleanup();
 }
 
+const Scene& RtspStreamServer::scene(std::size_t camera)
+{
+    const std::lock_guard lock(scenesGuard_);
+    std::unique_ptr<Scene>& scene = scenes_.at(camera);
+    if (!scene)
+        scene = std::make_unique<Scene>(static_cast<int>(camera));
+    return *scene;
+}
+
 void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
 {
     const Mount& mount = *static_cast<Mount*>(data);
@@ -117,7 +126,8 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     callbacks.need_data = &FrameSource::needData;
     // The appsrc owns its FrameSource and deletes it with itself.
     gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.scene, mount.profile, std::move(encoder)),
+                              new FrameSource(mount.camera, mount.server.scene(static_cast<std::size_t>(mount.camera.index)),
+                                              mount.profile, std::move(encoder)),
                               [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
 }
 

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@ public:
     RtspStreamServer& operator=(const RtspStreamServer&) = delete;
 
     int port() const { return port_; }
-    // The scene of camera k (from 0), for its snapshots.
-    const Scene& scene(std::size_t camera) const { return *scenes_.at(camera); }
+    // The scene of camera k (from 0), drawn the first time a stream or a
+    // snapshot needs it: a camera nobody watches costs no scene, and many
+    // cameras start at once. Safe to use from any thread.
+    const Scene& scene(std::size_t camera);
 
 private:
     struct Mount;
@@ -49,7 +52,8 @@ private:
     static void clientClosed(GstRTSPClient* client, gpointer record);
     static gboolean cutSession(gpointer client);
 
-    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::mutex scenesGuard_;
+    std::vector<std::unique_ptr<Scene>> scenes_; // by camera; empty until needed
     std::vector<std::unique_ptr<Mount>> mounts_;
     const int cutAfterSeconds_;
     CamsimLog& log_;

@@ -19,7 +19,7 @@ struct TurboJpegFree {
 std::string SnapshotEncoder::encode(std::size_t index)
 {
     const StreamProfile& profile = StreamProfiles[index];
-    FrameRenderer renderer(scene_, camera_.name, profile.width, profile.height);
+    FrameRenderer renderer(scene_(), camera_.name, profile.width, profile.height);
     const I420Image& picture = renderer.render(camera_.ptz.position(), std::time(nullptr), 0);
 
     const std::unique_ptr<void, TurboJpegFree> compressor(tjInitCompress());

@@ -12,12 +12,13 @@ class SnapshotEncoder : public SnapshotSource {
 public:
     static constexpr int Quality = 85;
 
-    SnapshotEncoder(Camera& camera, const Scene& scene) : camera_(camera), scene_(scene) {}
+    // `scene` gives the camera's scene, drawn when first asked for.
+    SnapshotEncoder(Camera& camera, std::function<const Scene&()> scene) : camera_(camera), scene_(std::move(scene)) {}
     void take(std::size_t profile, std::function<void(std::string jpeg)> done) override;
     // The JPEG of the view at the profile's size; empty when encoding failed.
     std::string encode(std::size_t profile);
 
 private:
     Camera& camera_;
-    const Scene& scene_;
+    const std::function<const Scene&()> scene_;
 };

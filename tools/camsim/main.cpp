@@ -96,7 +96,9 @@ int serve(const CamsimOptions& options)
     for (Camera& camera : cameras) {
         const int port = options.port == 0 ? 0 : options.port + camera.index;
         const CameraIdentity identity = cameraIdentity(camera.index, port, options.listen, options.account);
-        snapshots.emplace_back(camera, rtsp.scene(static_cast<std::size_t>(camera.index)));
+        snapshots.emplace_back(camera, [&rtsp, index = static_cast<std::size_t>(camera.index)]() -> const Scene& {
+            return rtsp.scene(index);
+        });
         endpoints.emplace_back(camera, identity, rtsp.port(), settings, account, log, &snapshots.back());
         ports.push_back(http.listen(endpoints.back(), options.listen, port));
         discovered.push_back({identity.endpointUuid, DeviceService::scopes(camera.name, options.location), ports.back()});
