@@ -98,11 +98,20 @@ std::vector<std::string_view> words(std::string_view text)
 DiscoveryResponder::DiscoveryResponder(const Settings& settings, std::vector<DiscoveredCamera> cameras)
     : settings_(settings), cameras_(std::move(cameras)), instance_(g_get_real_time() / G_USEC_PER_SEC)
 {
+    if (!settings.announce.empty()) {
+        const auto colon = settings.announce.rfind(':');
+        announceTo_ = socketAddress(settings.announce.substr(0, colon), std::stoi(settings.announce.substr(colon + 1)));
+        if (!announceTo_)
+            throw std::runtime_error("discovery: cannot announce to " + settings.announce);
+    }
     const bool multicast = !isLoopback(settings.listen);
     GError* error = nullptr;
     GSocketAddress* local = socketAddress(multicast ? "0.0.0.0" : settings.listen, settings.port);
-    if (!local)
+    if (!local) {
+        if (announceTo_)
+            g_object_unref(announceTo_);
         throw std::runtime_error("discovery: " + settings.listen + " is no IPv4 or IPv6 address");
+    }
     socket_ = g_socket_new(g_socket_address_get_family(local), G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, &error);
     const bool bound = socket_ && g_socket_bind(socket_, local, TRUE, &error);
     g_object_unref(local);
@@ -111,6 +120,8 @@ DiscoveryResponder::DiscoveryResponder(const Settings& settings, std::vector<Dis
         g_clear_error(&error);
         if (socket_)
             g_object_unref(socket_);
+        if (announceTo_)
+            g_object_unref(announceTo_);
         throw std::runtime_error("discovery: cannot listen on UDP port " + std::to_string(settings.port) + ": " + reason);
     }
     GSocketAddress* boundAddress = g_socket_get_local_address(socket_, nullptr);
@@ -128,15 +139,8 @@ DiscoveryResponder::DiscoveryResponder(const Settings& settings, std::vector<Dis
         setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
         setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof membership.imr_interface);
         g_socket_set_multicast_ttl(socket_, 1);
-        announceTo_ = socketAddress(MulticastGroup, MulticastPort);
-    }
-    if (!settings.announce.empty()) {
-        if (announceTo_)
-            g_object_unref(announceTo_);
-        const auto colon = settings.announce.rfind(':');
-        announceTo_ = socketAddress(settings.announce.substr(0, colon), std::stoi(settings.announce.substr(colon + 1)));
         if (!announceTo_)
-            throw std::runtime_error("discovery: cannot announce to " + settings.announce);
+            announceTo_ = socketAddress(MulticastGroup, MulticastPort);
     }
     g_socket_set_blocking(socket_, FALSE);
     source_ = g_socket_create_source(socket_, G_IO_IN, nullptr);

@@ -7,7 +7,8 @@ class Scene;
 // JPEG pictures of one camera's view, drawn by the same renderer as its
 // streams at the profile's size, as the head points now, and encoded with
 // libjpeg-turbo straight from the planar picture. A 640x480 picture takes a
-// few milliseconds, so it is made on the main context, in place.
+// few milliseconds, so it is made on the main context, in place (a camera's
+// first picture also draws its scene, once).
 class SnapshotEncoder : public SnapshotSource {
 public:
     static constexpr int Quality = 85;
