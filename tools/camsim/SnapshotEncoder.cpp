@@ -3,10 +3,10 @@
 #include "Camera.h"
 #include "FrameRenderer.h"
 
+#include <gio/gio.h>
 #include <turbojpeg.h>
 
 #include <ctime>
-#include <memory>
 
 namespace {
 
@@ -15,6 +15,26 @@ struct TurboJpegFree {
 };
 
 } // namespace
+
+struct SnapshotEncoder::Job {
+    SnapshotEncoder& encoder;
+    std::size_t profile;
+    std::function<void(std::string)> done;
+    std::shared_ptr<bool> alive;
+    std::string jpeg;
+};
+
+SnapshotEncoder::SnapshotEncoder(Camera& camera, std::function<const Scene&()> scene)
+    : camera_(camera), scene_(std::move(scene))
+{
+}
+
+SnapshotEncoder::~SnapshotEncoder()
+{
+    std::unique_lock lock(guard_);
+    idle_.wait(lock, [this] { return working_ == 0; });
+    *alive_ = false;
+}
 
 std::string SnapshotEncoder::encode(std::size_t index)
 {
@@ -40,5 +60,33 @@ std::string SnapshotEncoder::encode(std::size_t index)
 
 void SnapshotEncoder::take(std::size_t profile, std::function<void(std::string jpeg)> done)
 {
-    done(encode(profile));
+    {
+        const std::lock_guard lock(guard_);
+        ++working_;
+    }
+    GTask* task = g_task_new(nullptr, nullptr, reinterpret_cast<GAsyncReadyCallback>(finished), nullptr);
+    g_task_set_task_data(task, new Job{*this, profile, std::move(done), alive_, {}},
+                         [](gpointer job) { delete static_cast<Job*>(job); });
+    g_task_run_in_thread(task, reinterpret_cast<GTaskThreadFunc>(work));
+    g_object_unref(task);
+}
+
+void SnapshotEncoder::work(void* task, void*, void* data, void*)
+{
+    auto& job = *static_cast<Job*>(data);
+    job.jpeg = job.encoder.encode(job.profile);
+    {
+        // Told under the lock: once it is let go, the encoder may be gone.
+        const std::lock_guard lock(job.encoder.guard_);
+        --job.encoder.working_;
+        job.encoder.idle_.notify_all();
+    }
+    g_task_return_boolean(G_TASK(task), TRUE);
+}
+
+void SnapshotEncoder::finished(void*, void* result, void*)
+{
+    auto& job = *static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+    if (*job.alive)
+        job.done(std::move(job.jpeg));
 }
