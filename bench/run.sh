@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
-benches=(compare_console_start messaging_bench catalogue_bench catalogue_window_bench preset_scan_bench camsim_bench player_bench)
+benches=(compare_console_start messaging_bench catalogue_bench catalogue_window_bench preset_scan_bench camsim_bench camsim_scale_bench player_bench)
 cmake --build build-release -j"$(nproc)" --target "${benches[@]}" || exit 1
 
 log=$(mktemp)

@@ -3,7 +3,8 @@
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
   mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev)
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
+  libsoup-3.0-dev libturbojpeg0-dev)
 # camsim: appsrc, the tone (base), RTP payloading, G.711 and the RTSP server's rtpbin (good),
 # x264enc (ugly), x265enc (bad).
 RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
@@ -11,9 +12,10 @@ RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-
 # The Debian package: dpkg-shlibdeps (dpkg-dev) finds the libraries its programs
 # need, after file has told programs from other files.
 PACKAGING_PACKAGES=(dpkg-dev file)
-# desktop-file-validate checks the package's menu entries.
+# desktop-file-validate checks the package's menu entries. curl and ffprobe
+# (ffmpeg) are independent peers of camsim's tests.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
-  clang libclang-rt-14-dev llvm gstreamer1.0-libav ffmpeg motion)
+  clang libclang-rt-14-dev llvm gstreamer1.0-libav curl ffmpeg motion)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 

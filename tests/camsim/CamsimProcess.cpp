@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -87,6 +88,9 @@ CameraAddresses parseAnnouncement(const std::string& line)
 CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& options)
 {
     std::vector<std::string> args{"--cameras", std::to_string(cameras), "--port", "0", "--rtsp-port", "0"};
+    const bool discovery = std::find(options.begin(), options.end(), "--discovery-port") != options.end();
+    if (!discovery)
+        args.push_back("--no-discovery");
     args.insert(args.end(), options.begin(), options.end());
     int out[2];
     if (pipe(out) != 0)
@@ -94,10 +98,10 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
     pid_ = spawn(args, out[1], -1);
     close(out[1]);
 
-    // One line per camera once camsim listens.
+    // One line per camera once camsim listens, then the discovery port's.
     std::string pending;
     const auto deadline = std::chrono::steady_clock::now() + StartLimit;
-    while (static_cast<int>(cameras_.size()) < cameras) {
+    while (static_cast<int>(cameras_.size()) < cameras || (discovery && discoveryPort_ == 0)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{out[0], POLLIN, 0};
         char buffer[1024];
@@ -107,12 +111,16 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
             break;
         pending.append(buffer, static_cast<std::size_t>(n));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            cameras_.push_back(parseAnnouncement(pending.substr(0, end)));
+            const std::string line = pending.substr(0, end);
+            if (line.rfind("discovery udp ", 0) == 0)
+                discoveryPort_ = std::atoi(line.c_str() + 14);
+            else
+                cameras_.push_back(parseAnnouncement(line));
             pending.erase(0, end + 1);
         }
     }
     close(out[0]);
-    if (static_cast<int>(cameras_.size()) < cameras) {
+    if (static_cast<int>(cameras_.size()) < cameras || (discovery && discoveryPort_ == 0)) {
         ::kill(pid_, SIGKILL);
         exitStatus(pid_);
         pid_ = -1;

@@ -42,9 +42,11 @@ TEST(CamsimCommandLine, HelpListsEveryOption)
 {
     const auto run = CamsimProcess::run({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--cameras", "--port", "--rtsp-port", "--account", "--password-file", "--log",
-                               "--listen", "--write-frames", "--frames", "--refuse-credentials", "--delay-ms",
-                               "--cut-rtsp-after", "--malformed-soap", "--help"})
+    for (const char* option :
+         {"--cameras", "--port", "--rtsp-port", "--account", "--password-file", "--log", "--listen", "--location",
+          "--auth", "--digest-algorithm", "--nonce-seconds", "--clock", "--clock-skew", "--soap", "--report-host",
+          "--media2-only", "--motion", "--no-discovery", "--discovery-port", "--discovery-announce", "--write-frames",
+          "--frames", "--refuse-credentials", "--delay-ms", "--cut-rtsp-after", "--malformed-soap", "--help"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -63,6 +65,14 @@ TEST(CamsimCommandLine, RefusesWhatItCannotUse)
         {"negative delay", {"--delay-ms", "-5"}, "--delay-ms needs a whole number"},
         {"cut after nothing", {"--cut-rtsp-after", "0"}, "--cut-rtsp-after needs a whole number from 1"},
         {"empty account", {"--account", ""}, "--account needs a name"},
+        {"too many cameras", {"--cameras", "257"}, "--cameras needs a whole number from 1 to 256"},
+        {"unknown login rule", {"--auth", "basic"}, "--auth takes one of token, digest, both, either"},
+        {"unknown clock", {"--clock", "late"}, "--clock takes one of refuse, login, local"},
+        {"unknown soap", {"--soap", "1.3"}, "--soap takes one of 1.1, 415"},
+        {"motion without its length", {"--motion", "20"}, "--motion needs EVERY:LASTS"},
+        {"motion as long as its period", {"--motion", "5:5"}, "--motion's LASTS needs a whole number from 1 to 4"},
+        {"announce without a port", {"--discovery-announce", "127.0.0.1"}, "--discovery-announce needs HOST:PORT"},
+        {"report host with a path", {"--report-host", "a/b"}, "--report-host needs a host"},
     };
     for (const auto& c : cases) {
         const auto run = CamsimProcess::run(c.args);
@@ -114,8 +124,8 @@ TEST(CamsimCommandLine, CameraKListensOnPortPlusK)
             EXPECT_EQ(camsim.onvifPort(1), first + 1);
             EXPECT_EQ(camsim.camera(0).name, "Camera 1");
             EXPECT_EQ(camsim.camera(1).name, "Camera 2");
-            EXPECT_EQ(onvifCall(first + 1, DeviceService, "<tds:GetDeviceInformation/>").text("SerialNumber"),
-                      "CAMSIM-2");
+            EXPECT_NE(onvifCall(first + 1, DeviceService, "<tds:GetDeviceInformation/>").text("SerialNumber"),
+                      onvifCall(first, DeviceService, "<tds:GetDeviceInformation/>").text("SerialNumber"));
             return;
         } catch (const std::runtime_error&) {
             // first + 1 was taken: try elsewhere

@@ -1,4 +1,6 @@
-// The WS-Security UsernameToken camsim asks of every call but the clock.
+// The WS-Security UsernameToken camsim checks on every call but those open
+// before login (a request without any login is challenged for Digest: the
+// login table has it).
 #include "CamsimProcess.h"
 #include "OnvifRequest.h"
 
@@ -71,7 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"digest_with_fraction_of_second", with([](Credentials& c) { c.created = utcIn(0, "%Y-%m-%dT%H:%M:%S.123Z"); }), true},
         Case{"digest_created_in_another_zone", with([](Credentials& c) { c.created = twoHoursEastNow(); }), true},
         Case{"digest_created_a_little_off", with([](Credentials& c) { c.created = utcIn(-120); }), true},
-        Case{"no_credentials", Credentials::none(), false},
         Case{"digest_wrong_password", with([](Credentials& c) { c.password = "wrenn"; }), false},
         Case{"digest_wrong_user", with([](Credentials& c) { c.user = "admin"; }), false},
         Case{"text_wrong_password", Credentials::text("Wren"), false},

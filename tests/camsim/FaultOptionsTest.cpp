@@ -65,7 +65,7 @@ TEST(CamsimFaults, LogHasOneLinePerCallWithoutSecrets)
         EXPECT_EQ(postSoap(camsim.onvifPort(1), MediaService, envelope(header, "<trt:GetProfiles/>")).status, 200);
         EXPECT_EQ(onvifCall(camsim.onvifPort(0), PtzService, "<tptz:GetNodes/>", Credentials::text("wrong")).status,
                   400);
-        EXPECT_EQ(postSoap(camsim.onvifPort(0), DeviceService, "<broken").status, 400);
+        EXPECT_EQ(postSoap(camsim.onvifPort(0), DeviceService, "<broken").status, 401); // no login: challenged
     }
     std::ifstream in(log);
     std::vector<std::string> lines;
@@ -76,11 +76,11 @@ TEST(CamsimFaults, LogHasOneLinePerCallWithoutSecrets)
     const auto has = [](const std::string& line, const std::string& text) {
         return line.find(text) != std::string::npos;
     };
-    EXPECT_TRUE(has(lines[0], R"("camera":2,"onvif":"media","operation":"GetProfiles","user":"root","password":"***","status":200,"fault":"")"))
+    EXPECT_TRUE(has(lines[0], R"("camera":2,"onvif":"media","operation":"GetProfiles","user":"root","password":"***","login":"token","status":200,"fault":"")"))
         << lines[0];
-    EXPECT_TRUE(has(lines[1], R"("camera":1,"onvif":"ptz","operation":"GetNodes","user":"root","password":"***","status":400,"fault":"ter:NotAuthorized")"))
+    EXPECT_TRUE(has(lines[1], R"("camera":1,"onvif":"ptz","operation":"GetNodes","user":"root","password":"***","login":"token","status":400,"fault":"ter:NotAuthorized")"))
         << lines[1];
-    EXPECT_TRUE(has(lines[2], R"("operation":"","user":"","password":"","status":400,"fault":"ter:WellFormed")"))
+    EXPECT_TRUE(has(lines[2], R"("operation":"","user":"","password":"","login":"none","status":401,"fault":"ter:NotAuthorized")"))
         << lines[2];
     for (const std::string& line : lines) {
         EXPECT_EQ(line.rfind("{\"time\":\"", 0), 0u) << line;

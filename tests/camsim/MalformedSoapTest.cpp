@@ -1,5 +1,7 @@
 // Requests a camera cannot use: each gets a SOAP fault, never a crash, and
-// the camera goes on answering.
+// the camera goes on answering. The camera takes the token only, so a
+// request it cannot read gets the reader's fault rather than a Digest
+// challenge.
 #include "CamsimProcess.h"
 #include "OnvifRequest.h"
 
@@ -20,7 +22,7 @@ struct Case {
 
 class CamsimMalformedSoap : public testing::TestWithParam<Case> {
 protected:
-    static void SetUpTestSuite() { camsim = new CamsimProcess(1); }
+    static void SetUpTestSuite() { camsim = new CamsimProcess(1, {"--auth", "token"}); }
     static void TearDownTestSuite() { delete camsim; }
     static inline CamsimProcess* camsim = nullptr;
 };

@@ -5,7 +5,9 @@
 #include <glib.h>
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <random>
 
@@ -56,8 +58,27 @@ pugi::xml_node SoapReply::find(const std::string& localName) const
     return found;
 }
 
+std::string SoapReply::header(const std::string& name) const
+{
+    const auto values = headerValues(name);
+    return values.empty() ? std::string() : values.front();
+}
+
+std::vector<std::string> SoapReply::headerValues(const std::string& name) const
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> values;
+    for (auto [at, end] = headers.equal_range(lower); at != end; ++at)
+        values.push_back(at->second);
+    return values;
+}
+
 std::string SoapReply::faultSubcode() const
 {
+    if (const pugi::xml_node code11 = find("faultcode"))
+        return code11.child_value();
     pugi::xml_node code = find("Code");
     std::string innermost;
     while (code) {
@@ -115,25 +136,130 @@ std::string envelope(const std::string& header, const std::string& body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
            "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
-           "xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\">"
+           "xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\" "
+           "xmlns:tr2=\"http://www.onvif.org/ver20/media/wsdl\" xmlns:timg=\"http://www.onvif.org/ver20/imaging/wsdl\" "
+           "xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\" xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\">"
            "<s:Header>"
         + header + "</s:Header><s:Body>" + body + "</s:Body></s:Envelope>";
 }
 
-SoapReply postSoap(int port, const std::string& path, const std::string& body, const std::string& host)
+SoapReply httpCall(int port, const HttpCall& call)
 {
-    httplib::Client client(host, port);
+    httplib::Client client(call.host, port);
     client.set_connection_timeout(10);
     client.set_read_timeout(30);
+    httplib::Headers headers;
+    if (!call.authorization.empty())
+        headers.emplace("Authorization", call.authorization);
     SoapReply reply;
-    const auto result = client.Post(path.c_str(), body, "application/soap+xml; charset=utf-8");
+    const auto result = call.method == "GET" ? client.Get(call.path, headers)
+                                             : client.Post(call.path, headers, call.body, call.contentType);
     if (!result)
         return reply;
     reply.status = result->status;
     reply.body = result->body;
+    for (const auto& [name, value] : result->headers) {
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        reply.headers.emplace(lower, value);
+    }
     reply.document = std::make_shared<pugi::xml_document>();
     reply.wellFormed = static_cast<bool>(reply.document->load_string(reply.body.c_str()));
     return reply;
+}
+
+SoapReply postSoap(int port, const std::string& path, const std::string& body, const std::string& host)
+{
+    HttpCall call;
+    call.path = path;
+    call.body = body;
+    call.host = host;
+    return httpCall(port, call);
+}
+
+namespace {
+
+// name="value" and name=token pairs of a challenge.
+std::map<std::string, std::string> challengeParameters(const std::string& challenge)
+{
+    std::map<std::string, std::string> parameters;
+    std::size_t at = challenge.find(' ');
+    while (at != std::string::npos && at < challenge.size()) {
+        at = challenge.find_first_not_of(" ,", at);
+        if (at == std::string::npos)
+            break;
+        const auto equals = challenge.find('=', at);
+        if (equals == std::string::npos)
+            break;
+        const std::string name = challenge.substr(at, equals - at);
+        std::string value;
+        if (challenge[equals + 1] == '"') {
+            const auto close = challenge.find('"', equals + 2);
+            value = challenge.substr(equals + 2, close - equals - 2);
+            at = close + 1;
+        } else {
+            const auto end = challenge.find(',', equals + 1);
+            value = challenge.substr(equals + 1, end == std::string::npos ? std::string::npos : end - equals - 1);
+            at = end;
+        }
+        parameters[name] = value;
+    }
+    return parameters;
+}
+
+std::string hexHash(const std::string& algorithm, const std::string& text)
+{
+    gchar* hex = g_compute_checksum_for_string(algorithm == "SHA-256" ? G_CHECKSUM_SHA256 : G_CHECKSUM_MD5,
+                                               text.c_str(), static_cast<gssize>(text.size()));
+    std::string out = hex;
+    g_free(hex);
+    return out;
+}
+
+} // namespace
+
+std::string digestAuthorization(const std::string& challenge, const std::string& method, const std::string& uri,
+                                const DigestAnswer& answer)
+{
+    auto parameters = challengeParameters(challenge);
+    const std::string algorithm = parameters["algorithm"].empty() ? "MD5" : parameters["algorithm"];
+    if (!answer.algorithm.empty() && answer.algorithm != algorithm)
+        return "";
+    char count[9];
+    std::snprintf(count, sizeof count, "%08x", answer.count);
+    const std::string ha1 = hexHash(algorithm, answer.user + ":" + parameters["realm"] + ":" + answer.password);
+    const std::string ha2 = hexHash(algorithm, method + ":" + uri);
+    const std::string response =
+        hexHash(algorithm, ha1 + ":" + parameters["nonce"] + ":" + count + ":" + answer.cnonce + ":auth:" + ha2);
+    return "Digest username=\"" + answer.user + "\", realm=\"" + parameters["realm"] + "\", nonce=\""
+        + parameters["nonce"] + "\", uri=\"" + uri + "\", algorithm=" + algorithm + ", qop=auth, nc=" + count
+        + ", cnonce=\"" + answer.cnonce + "\", response=\"" + response + "\"";
+}
+
+std::string challengeFor(const SoapReply& reply, const std::string& algorithm)
+{
+    for (const std::string& challenge : reply.headerValues("WWW-Authenticate"))
+        if (algorithm.empty() || challenge.find("algorithm=" + algorithm) != std::string::npos)
+            return challenge;
+    return "";
+}
+
+SoapReply withDigest(int port, HttpCall call, const DigestAnswer& answer)
+{
+    SoapReply first = httpCall(port, call);
+    if (first.status != 401)
+        return first;
+    call.authorization = digestAuthorization(challengeFor(first, answer.algorithm), call.method, call.path, answer);
+    return httpCall(port, call);
+}
+
+std::string envelope11(const std::string& header, const std::string& body)
+{
+    std::string text = envelope(header, body);
+    const std::string soap12 = "http://www.w3.org/2003/05/soap-envelope";
+    text.replace(text.find(soap12), soap12.size(), "http://schemas.xmlsoap.org/soap/envelope/");
+    return text;
 }
 
 SoapReply onvifCall(int port, const std::string& path, const std::string& operation, const Credentials& credentials)

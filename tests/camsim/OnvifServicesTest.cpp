@@ -77,10 +77,13 @@ TEST_F(OnvifServices, ServiceAddressesAreTheCamerasOwn)
         EXPECT_EQ(addresses, (std::map<std::string, std::string>{
                                  {"http://www.onvif.org/ver10/device/wsdl", base + DeviceService},
                                  {"http://www.onvif.org/ver10/media/wsdl", base + MediaService},
-                                 {"http://www.onvif.org/ver20/ptz/wsdl", base + PtzService}}));
+                                 {"http://www.onvif.org/ver20/media/wsdl", base + Media2Service},
+                                 {"http://www.onvif.org/ver20/ptz/wsdl", base + PtzService},
+                                 {"http://www.onvif.org/ver20/imaging/wsdl", base + ImagingService},
+                                 {"http://www.onvif.org/ver10/events/wsdl", base + EventService}}));
     }
     EXPECT_EQ(onvifCall(camsim->onvifPort(), DeviceService,
-                        "<tds:GetCapabilities><tds:Category>Events</tds:Category></tds:GetCapabilities>")
+                        "<tds:GetCapabilities><tds:Category>Analytics</tds:Category></tds:GetCapabilities>")
                   .faultSubcode(),
               "ter:NoSuchService");
 }
@@ -90,8 +93,8 @@ TEST_F(OnvifServices, IdentifiesEachCamera)
     const SoapReply first = onvifCall(camsim->onvifPort(0), DeviceService, "<tds:GetDeviceInformation/>");
     const SoapReply second = onvifCall(camsim->onvifPort(1), DeviceService, "<tds:GetDeviceInformation/>");
     EXPECT_EQ(first.text("Model"), "camsim");
-    EXPECT_EQ(first.text("SerialNumber"), "CAMSIM-1");
-    EXPECT_EQ(second.text("SerialNumber"), "CAMSIM-2");
+    EXPECT_EQ(first.text("SerialNumber").rfind("CS-", 0), 0u) << first.text("SerialNumber");
+    EXPECT_NE(first.text("SerialNumber"), second.text("SerialNumber"));
 }
 
 TEST_F(OnvifServices, ListsBothProfilesEachWithPtz)
@@ -126,7 +129,7 @@ TEST_F(OnvifServices, StreamAddressesAreWhereCamsimStreams)
     }
     EXPECT_EQ(streamUri(0, "third"), "ter:NoProfile");
     EXPECT_EQ(streamUri(0, "main", "RTSP", "RTP-Multicast"), "ter:InvalidStreamSetup");
-    EXPECT_EQ(streamUri(0, "main", "HTTP"), "ter:InvalidStreamSetup");
+    EXPECT_EQ(streamUri(0, "main", "Multicast"), "ter:InvalidStreamSetup");
 }
 
 // The quality sets the bit rate; what cannot change is refused, not ignored.
@@ -173,7 +176,7 @@ TEST_F(OnvifServices, UnknownOperationsAndPaths)
     // An operation of another service is not this one's.
     EXPECT_EQ(onvifCall(camsim->onvifPort(), PtzService, "<trt:GetProfiles/>").faultSubcode(),
               "ter:ActionNotSupported");
-    EXPECT_EQ(onvifCall(camsim->onvifPort(), "/onvif/events_service", "<GetEventProperties/>").status, 404);
+    EXPECT_EQ(onvifCall(camsim->onvifPort(), "/onvif/analytics_service", "<GetSupportedRules/>").status, 404);
 }
 
 } // namespace

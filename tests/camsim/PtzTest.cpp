@@ -238,6 +238,32 @@ TEST_F(CamsimPtz, PresetTourVisitsThePresetsInTurnUntilStopped)
               "ter:InvalidPresetTourOperation");
 }
 
+// In the field-of-view space, 1 brings the view's edge to its centre: a
+// third of the pan range across the wide view (640 of the scene's 2560
+// pixels, pan spanning 1920), half the tilt range up or down (480 of 1440,
+// tilt spanning 960), and half of that again at zoom 1/3 (a view twice as
+// narrow).
+TEST_F(CamsimPtz, RelativeMoveInTheFieldOfViewCrossesTheView)
+{
+    const auto step = [&](double x, double y) {
+        return ptz("<tptz:RelativeMove><tptz:ProfileToken>main</tptz:ProfileToken><tptz:Translation><tt:PanTilt x=\""
+                   + std::to_string(x) + "\" y=\"" + std::to_string(y)
+                   + "\" space=\"http://www.onvif.org/ver10/tptz/PanTiltSpaces/TranslationSpaceFov\"/>"
+                     "</tptz:Translation><tptz:Speed><tt:PanTilt x=\"1\" y=\"1\"/></tptz:Speed></tptz:RelativeMove>")
+            .status;
+    };
+    ASSERT_EQ(step(1, -1), 200);
+    Status end = stillness();
+    EXPECT_NEAR(end.pan, 1.0 / 3, 1e-6);
+    EXPECT_NEAR(end.tilt, -0.5, 1e-6);
+    ASSERT_EQ(ptz(absoluteMove(0, 0, 1.0 / 3)).status, 200);
+    stillness();
+    ASSERT_EQ(step(-0.5, 0.5), 200);
+    end = stillness();
+    EXPECT_NEAR(end.pan, -1.0 / 12, 1e-6);
+    EXPECT_NEAR(end.tilt, 0.125, 1e-6);
+}
+
 TEST_F(CamsimPtz, DescribesItsNode)
 {
     const SoapReply nodes = onvifCall(camsim->onvifPort(), PtzService, "<tptz:GetNodes/>");

@@ -25,7 +25,13 @@ async function standStill(cam) {
 
 async function main() {
     const cam = new Cam({ hostname, port: Number(port), username, password, autoconnect: false, timeout: 10000 });
+    // The services are open before login, so a refused login shows first
+    // when the profiles are asked for: the client connects and warns.
+    const warnings = [];
+    cam.on("warning", (warning) => warnings.push(warning));
     await new Promise((resolve, reject) => cam.connect((error) => (error ? reject(error) : resolve())));
+    if (warnings.length > 0)
+        throw new Error(warnings[0]);
     const profiles = [];
     for (const profile of cam.profiles) {
         const stream = await call(cam, "getStreamUri", { protocol: "RTSP", profileToken: profile.$.token });

@@ -12,7 +12,8 @@ void CamsimLog::write(const OnvifCall& call)
 {
     line("\"camera\":" + std::to_string(call.camera) + ",\"onvif\":" + json::quoted(call.service)
          + ",\"operation\":" + json::quoted(call.operation) + ",\"user\":" + json::quoted(call.user)
-         + ",\"password\":" + json::quoted(call.passwordGiven ? "***" : "") + ",\"status\":" + std::to_string(call.status)
+         + ",\"password\":" + json::quoted(call.passwordGiven ? "***" : "") + ",\"login\":" + json::quoted(call.login)
+         + ",\"status\":" + std::to_string(call.status)
          + ",\"fault\":" + json::quoted(call.fault));
 }
 
@@ -37,6 +38,25 @@ void CamsimLog::write(const BackChannel& backChannel)
         seconds += (seconds.empty() ? "{" : ",{") + measure(second) + "}";
     line("\"backchannel\":" + json::quoted(backChannel.path) + ",\"client\":" + json::quoted(backChannel.client) + ","
          + measure(backChannel.sound.whole) + ",\"each_second\":[" + seconds + "]");
+}
+
+void CamsimLog::write(const Snapshot& snapshot)
+{
+    line("\"camera\":" + std::to_string(snapshot.camera) + ",\"snapshot\":" + json::quoted(snapshot.profile)
+         + ",\"client\":" + json::quoted(snapshot.client) + ",\"login\":" + json::quoted(snapshot.login)
+         + ",\"status\":" + std::to_string(snapshot.status) + ",\"bytes\":" + std::to_string(snapshot.bytes));
+}
+
+void CamsimLog::write(const Subscription& subscription)
+{
+    line("\"camera\":" + std::to_string(subscription.camera) + ",\"subscription\":" + std::to_string(subscription.id)
+         + ",\"change\":" + json::quoted(subscription.change) + ",\"termination\":"
+         + json::quoted(subscription.termination));
+}
+
+void CamsimLog::write(const Motion& motion)
+{
+    line("\"camera\":" + std::to_string(motion.camera) + ",\"motion\":" + json::quoted(motion.moving ? "start" : "end"));
 }
 
 void CamsimLog::line(const std::string& fields)

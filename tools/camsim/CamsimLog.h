@@ -4,17 +4,19 @@
 
 #include <string>
 
-// One JSON object a line for each ONVIF call and each RTSP session. A
-// password or digest is never written: only "***" where one was given.
-// Disabled when given no file.
+// One JSON object a line for each ONVIF call, each RTSP session, each
+// snapshot served, each change of an event subscription and each start and
+// end of motion. A password or digest is never written: only "***" where
+// one was given. Disabled when given no file.
 class CamsimLog {
 public:
     struct OnvifCall {
         int camera;            // from 1
-        std::string service;   // device, media, ptz
+        std::string service;   // device, media, media2, ptz, imaging, events
         std::string operation; // empty when the request could not be read
         std::string user;      // as the request named it
         bool passwordGiven;
+        std::string login;     // what the request carried: token, digest, both, none
         int status;            // HTTP status
         std::string fault;     // the innermost subcode of a fault
     };
@@ -23,6 +25,24 @@ public:
         std::string client;
         double seconds;
         std::string end; // teardown, closed, cut
+    };
+    struct Snapshot {
+        int camera;
+        std::string profile;
+        std::string client;
+        std::string login; // digest, none
+        int status;
+        std::size_t bytes;
+    };
+    struct Subscription {
+        int camera;
+        int id;
+        std::string change;      // created, renewed, unsubscribed, ended
+        std::string termination; // UTC, camsim's clock
+    };
+    struct Motion {
+        int camera;
+        bool moving; // a motion started (or ended)
     };
 
     // What a client sent on the audio back channel of one session.
@@ -36,6 +56,9 @@ public:
     void write(const OnvifCall& call);
     void write(const RtspSession& session);
     void write(const BackChannel& backChannel);
+    void write(const Snapshot& snapshot);
+    void write(const Subscription& subscription);
+    void write(const Motion& motion);
 
 private:
     void line(const std::string& fields);

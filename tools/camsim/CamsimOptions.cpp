@@ -9,6 +9,19 @@
 
 namespace {
 
+template <typename Rule>
+Rule choice(const std::string& option, const std::string& value,
+            std::initializer_list<std::pair<const char*, Rule>> choices)
+{
+    std::string names;
+    for (const auto& [name, rule] : choices) {
+        if (value == name)
+            return rule;
+        names += names.empty() ? name : std::string(", ") + name;
+    }
+    throw std::invalid_argument(option + " takes one of " + names + ", not \"" + value + "\"");
+}
+
 // "20:4": a motion every 20 seconds, lasting 4.
 CamsimOptions::Motion motionSchedule(const std::string& value)
 {
@@ -18,6 +31,16 @@ CamsimOptions::Motion motionSchedule(const std::string& value)
     const int every = wholeNumber("--motion's EVERY", value.substr(0, colon), 2, 86400);
     const int lasts = wholeNumber("--motion's LASTS", value.substr(colon + 1), 1, every - 1);
     return {std::chrono::seconds(every), std::chrono::seconds(lasts)};
+}
+
+// HOST:PORT, the port from 1.
+std::string announceAddress(const std::string& value)
+{
+    const auto colon = value.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        throw std::invalid_argument("--discovery-announce needs HOST:PORT, not \"" + value + "\"");
+    wholeNumber("--discovery-announce's port", value.substr(colon + 1), 1, 65535);
+    return value;
 }
 
 } // namespace
@@ -43,11 +66,19 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.audio = true;
             continue;
         }
+        if (option == "--media2-only") {
+            options.media2Only = true;
+            continue;
+        }
+        if (option == "--no-discovery") {
+            options.discovery = false;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw std::invalid_argument("unknown option or missing value: " + option);
         const std::string& value = args[++i];
         if (option == "--cameras")
-            options.cameras = wholeNumber(option, value, 1, 256);
+            options.cameras = wholeNumber(option, value, 1, CamsimOptions::MaximumCameras);
         else if (option == "--port")
             options.port = wholeNumber(option, value, 0, 65535);
         else if (option == "--rtsp-port")
@@ -62,6 +93,37 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.logFile = value;
         else if (option == "--listen")
             options.listen = value;
+        else if (option == "--location") {
+            if (value.empty())
+                throw std::invalid_argument("--location needs a name");
+            options.location = value;
+        } else if (option == "--auth")
+            options.login = choice<LoginRule>(option, value, {{"token", LoginRule::Token},
+                                                              {"digest", LoginRule::Digest},
+                                                              {"both", LoginRule::Both},
+                                                              {"either", LoginRule::Either}});
+        else if (option == "--digest-algorithm")
+            options.digestOffer = choice<DigestOffer>(
+                option, value, {{"both", DigestOffer::Both}, {"SHA-256", DigestOffer::Sha256}, {"MD5", DigestOffer::Md5}});
+        else if (option == "--nonce-seconds")
+            options.nonceSeconds = wholeNumber(option, value, 1, 86400);
+        else if (option == "--clock")
+            options.clock = choice<ClockRule>(
+                option, value, {{"refuse", ClockRule::Refuse}, {"login", ClockRule::Login}, {"local", ClockRule::Local}});
+        else if (option == "--clock-skew")
+            options.clockSkew = std::chrono::seconds(wholeNumber(option, value, -315360000, 315360000));
+        else if (option == "--soap")
+            options.soap = choice<SoapRule>(option, value, {{"1.1", SoapRule::Only11}, {"415", SoapRule::Refuse12Http}});
+        else if (option == "--report-host") {
+            if (value.empty() || value.find_first_of("/@ ") != std::string::npos)
+                throw std::invalid_argument("--report-host needs a host name or address, not \"" + value + "\"");
+            options.reportHost = value;
+        } else if (option == "--motion")
+            options.motion = motionSchedule(value);
+        else if (option == "--discovery-port")
+            options.discoveryPort = wholeNumber(option, value, 0, 65535);
+        else if (option == "--discovery-announce")
+            options.discoveryAnnounce = announceAddress(value);
         else if (option == "--delay-ms")
             options.delayMs = wholeNumber(option, value, 0, 3600000);
         else if (option == "--cut-rtsp-after")
@@ -79,9 +141,7 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             if (!codec)
                 throw std::invalid_argument("--codec takes h264 or h265, not \"" + value + "\"");
             options.codec = *codec;
-        } else if (option == "--motion")
-            options.motion = motionSchedule(value);
-        else if (option == "--pan-speed") {
+        } else if (option == "--pan-speed") {
             double speed = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
             if (error != std::errc() || end != value.data() + value.size() || !(speed > 0 && speed <= 1))
@@ -100,46 +160,57 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
 std::string camsimUsage()
 {
     return R"(Usage: camsim [--cameras N] [--port P] [--rtsp-port R] [--account NAME]
-              [--password-file FILE] [--log FILE] [--listen ADDR]
+              [--password-file FILE] [--log FILE] [--listen ADDR] [--location NAME]
               [--stream WxH@FPS [--stream WxH@FPS]] [--codec h264|h265] [--audio]
-              [--motion EVERY:LASTS]
-              [fault options]
+              [login, clock, SOAP, media, motion and discovery options] [fault options]
        camsim --write-frames FILE [--frames N] [--pan-speed V] [stream options]
 
 A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
-  ONVIF    device, media and PTZ services (SOAP 1.2 over HTTP) on port P + k:
-           http://ADDR:P+k/onvif/device_service, media_service, ptz_service;
-           every call but GetSystemDateAndTime needs a WS-Security
-           UsernameToken of the account (PasswordDigest or PasswordText).
-  RTSP     H.264 on the shared port R, login of the account (Basic or Digest):
+  ONVIF    on port P + k, SOAP 1.2 and 1.1: http://ADDR:P+k/onvif/device_service,
+           media_service, media2_service, ptz_service, imaging_service and
+           events_service (pull-point subscriptions at /onvif/subscription/N).
+           Before login: GetSystemDateAndTime, GetServices, GetCapabilities,
+           GetServiceCapabilities, GetWsdlUrl, GetEndpointReference; all else
+           needs the account: a WS-Security UsernameToken (PasswordDigest or
+           PasswordText) or HTTP Digest (SHA-256 or MD5, qop=auth), by --auth.
+  JPEG     http://ADDR:P+k/camsim/snapshot/main (and /sub): the view now,
+           HTTP Digest login. POST /camsim/motion[?seconds=S] starts a motion.
+  RTSP     H.264 (or H.265) on the shared port R, login of the account (Basic
+           or Digest):
            rtsp://ADDR:R/cameraK+1/main  640x480, 25 frames/s (profile "main")
            rtsp://ADDR:R/cameraK+1/sub   352x240, 15 frames/s (profile "sub")
            over UDP, TCP or tunnelled in HTTP on the same port; every stream
            takes ONVIF's audio back channel (G.711 mu-law), and --log tells
            what each session sent (length, level, main frequency).
+  WS-Discovery for all cameras on UDP port 3702: Probes answered, Hello at
+           start, Bye at the end (to the multicast group 239.255.255.250 when
+           ADDR is not a loopback address).
 The picture is a view onto the camera's own scene that follows its pan, tilt
 and zoom, and its imaging settings; a figure crosses it while the scene has
-motion. Once listening, camsim prints one line per camera:
+motion. Once listening, camsim prints one line per camera, then the
+discovery port:
   camera N "NAME" onvif URL main URL sub URL
+  discovery udp PORT
 
 Options:
-  --cameras N          how many cameras (default 3, at most 256).
+  --cameras N          how many cameras, 1 to 256 (default 3).
   --port P             ONVIF port of the first camera (default 8080); 0 gives
                        every camera a free port.
   --rtsp-port R        RTSP port of all cameras (default 8554); 0 picks one.
   --account NAME       the account of every camera (default root).
   --password-file F    the account's password: the first line of F. Without
                        it, camsim.password beside the program.
-  --log FILE           append one JSON object per ONVIF call and per RTSP
-                       session; passwords and digests are written as "***".
+  --log FILE           append one JSON object per ONVIF call (with the login it
+                       carried), RTSP session, snapshot, subscription change and
+                       motion start or end; passwords and digests as "***".
   --listen ADDR        the address to listen on (default 127.0.0.1). Any other
                        address makes the cameras reachable from other machines.
+  --location NAME      the location scope every camera is discovered with
+                       (default bench).
   --stream WxH@FPS     the size and rate of the main profile; given again, of
                        the sub profile. Width a multiple of 8.
   --codec h264|h265    the video codec of every stream (default h264).
   --audio              a G.711 mu-law tone (440 Hz, 8000 Hz) in every stream.
-  --motion EVERY:LASTS motion in every scene: EVERY seconds after the start
-                       and every EVERY seconds after, each lasting LASTS.
   --write-frames FILE  write raw I420 frames of camera 1's main view to FILE
                        (as it streams them, from frame 0) and exit.
   --frames N           how many frames --write-frames writes (default 250).
@@ -147,10 +218,42 @@ Options:
                        V (above 0, at most 1) of full speed, back and forth.
   --help               this text.
 
+Login:
+  --auth RULE          token: the UsernameToken only; digest: HTTP Digest
+                       only; both: both at once; either (default): either one,
+                       and a request with neither gets 401 and a Digest challenge.
+  --digest-algorithm A SHA-256, MD5 or both (default: both, SHA-256 first).
+  --nonce-seconds S    a Digest nonce lasts S seconds (default 300), then is
+                       refused with stale=true.
+
+Clock (answers, the HTTP Date header, the token's time window):
+  --clock refuse       GetSystemDateAndTime answers a fault.
+  --clock login        GetSystemDateAndTime needs the account.
+  --clock local        its answer carries the local time only, no UTC.
+  --clock-skew S       camsim's clock runs S seconds ahead (negative: behind).
+
+SOAP and media:
+  --soap 1.1           SOAP 1.1 only: a 1.2 request gets a 1.1 VersionMismatch.
+  --soap 415           a SOAP 1.2 request gets HTTP 415.
+  --report-host HOST   stream and snapshot addresses name HOST, not the address
+                       the request came to (a camera behind port forwarding).
+  --media2-only        only the newer media service: the older one refuses all.
+
+Motion:
+  --motion EVERY:LASTS a motion every EVERY seconds, lasting LASTS (for
+                       example 20:4): the moving object crosses the scene and
+                       the events say so.
+
+Discovery:
+  --no-discovery       no WS-Discovery.
+  --discovery-port N   the UDP port for Probes (default 3702; 0 picks one).
+  --discovery-announce HOST:PORT  send Hello and Bye there instead.
+
 Fault options (for tests):
-  --refuse-credentials refuse every login, ONVIF and RTSP alike (the time of
-                       day is still told, as without credentials).
-  --delay-ms N         wait N milliseconds before every ONVIF answer.
+  --refuse-credentials refuse every login, ONVIF and RTSP alike (what needs no
+                       login is still told).
+  --delay-ms N         wait N milliseconds before every ONVIF answer (others
+                       are served meanwhile).
   --cut-rtsp-after S   close each RTSP session S seconds after it started
                        playing; new sessions are still accepted.
   --malformed-soap     answer every ONVIF call with broken XML.

@@ -6,8 +6,36 @@
 #include <string>
 #include <vector>
 
+// How a camera wants its requests signed in.
+enum class LoginRule {
+    Token,  // the WS-Security UsernameToken
+    Digest, // HTTP Digest
+    Both,   // both at once
+    Either, // either one; neither gets the Digest challenge
+};
+
+// What a camera answers GetSystemDateAndTime with.
+enum class ClockRule {
+    Open,   // the time, to anyone
+    Refuse, // a fault
+    Login,  // the time, to the account only
+    Local,  // the local time only, no UTC
+};
+
+// Which SOAP versions a camera takes.
+enum class SoapRule {
+    Both,         // 1.1 answered in 1.1, 1.2 in 1.2
+    Only11,       // a 1.2 request gets a 1.1 VersionMismatch fault
+    Refuse12Http, // a 1.2 request gets HTTP 415
+};
+
+// Which Digest algorithms a camera offers, in its order of preference.
+enum class DigestOffer { Both, Sha256, Md5 };
+
 // The command line of camsim.
 struct CamsimOptions {
+    static constexpr int MaximumCameras = 256;
+
     int cameras = 3;
     int port = 8080;      // camera k answers ONVIF on port + k; 0 picks free ports
     int rtspPort = 8554;  // 0 picks a free port
@@ -15,12 +43,16 @@ struct CamsimOptions {
     std::string passwordFile; // empty: camsim.password beside the program
     std::string logFile;      // empty: no log
     std::string listen = "127.0.0.1";
+    std::string location = "bench"; // the discovery scope of every camera
 
-    // How the cameras stream: --stream WxH@FPS for the main profile, then
-    // for the sub profile; --codec; --audio.
-    std::vector<VideoFormat> streams;
-    VideoCodec codec = VideoCodec::H264;
-    bool audio = false;
+    LoginRule login = LoginRule::Either;
+    DigestOffer digestOffer = DigestOffer::Both;
+    int nonceSeconds = 300; // how long a Digest nonce lasts
+    ClockRule clock = ClockRule::Open;
+    std::chrono::seconds clockSkew{0};
+    SoapRule soap = SoapRule::Both;
+    std::string reportHost;   // non-empty: stream and snapshot addresses name it
+    bool media2Only = false;
 
     // --motion EVERY:LASTS: scheduled motion in every camera's scene.
     struct Motion {
@@ -28,6 +60,16 @@ struct CamsimOptions {
         std::chrono::seconds lasts;
     };
     std::optional<Motion> motion;
+
+    bool discovery = true;
+    int discoveryPort = 3702; // 0 picks a free port
+    std::string discoveryAnnounce; // HOST:PORT for Hello and Bye; empty: the multicast group
+
+    // How the cameras stream: --stream WxH@FPS for the main profile, then
+    // for the sub profile; --codec; --audio.
+    std::vector<VideoFormat> streams;
+    VideoCodec codec = VideoCodec::H264;
+    bool audio = false;
 
     // Fault injection for tests.
     bool refuseCredentials = false;

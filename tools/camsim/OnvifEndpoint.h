@@ -1,45 +1,85 @@
 #pragma once
+#include "CameraIdentity.h"
 #include "CamsimLog.h"
 #include "DeviceService.h"
+#include "DigestLogin.h"
+#include "EventService.h"
+#include "HttpExchange.h"
+#include "ImagingService.h"
+#include "Media2Service.h"
 #include "MediaService.h"
 #include "OnvifService.h"
+#include "OnvifSettings.h"
 #include "PtzService.h"
+#include "SnapshotSource.h"
+#include "SoapRequest.h"
 #include "UsernameTokenCheck.h"
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 struct Camera;
 
-struct OnvifAnswer {
-    int status; // HTTP status; 404 for a path that is no service
-    std::string body;
+// The account's two checks, shared by every camera of a camsim.
+struct AccountCheck {
+    explicit AccountCheck(const OnvifSettings& settings)
+        : token(settings.account, settings.password, UsernameTokenCheck::DefaultWindow, settings.clock),
+          digest({"camsim", settings.account, settings.password, settings.digestOffer, settings.nonceLifetime})
+    {
+    }
+    UsernameTokenCheck token;
+    DigestLogin digest;
 };
 
-struct OnvifSettings {
-    std::string account;
-    std::string password;
-    bool refuseCredentials = false;
-    bool malformedSoap = false;
-};
-
-// The ONVIF side of one camera: reads each request, checks its credentials,
-// hands it to the service at its path and writes the answer or the fault.
-// Every call but GetSystemDateAndTime needs the account's credentials.
+// The HTTP side of one camera: reads each request, checks its login, hands
+// a SOAP request to the service at its path and writes the answer or the
+// fault in the request's SOAP version; serves snapshots and camsim's own
+// motion trigger. Before login a client may ask the clock, the services and
+// capabilities, the WSDL address and the endpoint reference; everything
+// else needs the account, as the login rule asks for it.
 class OnvifEndpoint {
 public:
-    OnvifEndpoint(Camera& camera, int rtspPort, const OnvifSettings& settings, CamsimLog& log);
+    // How long a motion started by camsim's own request lasts, unless it
+    // names its seconds.
+    static constexpr int MotionSeconds = 5;
 
-    // Never throws: whatever the body holds, the answer is a SOAP envelope.
-    OnvifAnswer answer(const std::string& path, std::string_view body, const OnvifContext& context);
+    // `snapshots` may be null: snapshot requests are then refused.
+    OnvifEndpoint(Camera& camera, const CameraIdentity& identity, int rtspPort, const OnvifSettings& settings,
+                  AccountCheck& account, CamsimLog& log, SnapshotSource* snapshots);
+
+    // Never throws: every request gets an answer through `reply`, at once or
+    // (a long poll) later.
+    void serve(const HttpRequest& request, HttpReply reply);
 
 private:
+    enum class Carried { None, Token, Digest, Both };
+    struct Service {
+        const char* name;
+        OnvifService* service;
+    };
+    Service serviceAt(const std::string& path);
+    void answerSoap(const HttpRequest& request, const Service& service, HttpReply reply);
+    void requireLogin(const pugi::xml_node& header, bool tokenGiven, DigestLogin::Verdict digest);
+    // Requests outside SOAP (snapshots, the motion trigger) log in by Digest
+    // whatever the rule for SOAP: no token can come with them. Nothing when
+    // the login is right; else the 401 to send.
+    std::optional<HttpAnswer> digestRefusal(const HttpRequest& request);
+    void snapshot(const HttpRequest& request, HttpReply reply);
+    void triggerMotion(const HttpRequest& request, HttpReply reply);
+    // 401 with a Digest challenge, and a NotAuthorized fault as its body.
+    HttpAnswer challenge(bool stale, SoapVersion version) const;
+    std::string finished(std::string body) const; // broken when told to break every answer
+
     Camera& camera_;
+    const CameraIdentity identity_;
+    const OnvifSettings& settings_;
+    AccountCheck& account_;
+    CamsimLog& log_;
+    SnapshotSource* snapshots_;
     DeviceService device_;
     MediaService media_;
+    Media2Service media2_;
     PtzService ptz_;
-    UsernameTokenCheck security_;
-    const bool refuseCredentials_;
-    const bool malformedSoap_;
-    CamsimLog& log_;
+    ImagingService imaging_;
+    EventService events_;
 };

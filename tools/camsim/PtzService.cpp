@@ -5,6 +5,7 @@
 #include "SoapRequest.h"
 #include "SoapResponse.h"
 #include "NumberText.h"
+#include "Scene.h"
 #include "UtcText.h"
 
 #include <chrono>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr const char* Spaces = "http://www.onvif.org/ver10/tptz/";
 constexpr const char* NodeToken = "ptz_node";
+constexpr const char* ConfigurationToken = "ptz_config";
+constexpr const char* FovSpace = "PanTiltSpaces/TranslationSpaceFov";
+constexpr double LongestTimeoutSeconds = 60;
 constexpr const char* TourToken = "tour_1";
 constexpr double DefaultTimeoutSeconds = 10;
 const PtzSpeed DefaultSpeed{};
@@ -124,6 +128,40 @@ void appendPosition(pugi::xml_node parent, const char* name, const PtzPosition& 
     appendVector(append(parent, name), value, "PanTiltSpaces/PositionGenericSpace", "ZoomSpaces/PositionGenericSpace");
 }
 
+void appendSpaces(pugi::xml_node spaces)
+{
+    appendRange(spaces, "tt:AbsolutePanTiltPositionSpace", "PanTiltSpaces/PositionGenericSpace", -1, 1, true);
+    appendRange(spaces, "tt:AbsoluteZoomPositionSpace", "ZoomSpaces/PositionGenericSpace", 0, 1, false);
+    appendRange(spaces, "tt:RelativePanTiltTranslationSpace", "PanTiltSpaces/TranslationGenericSpace", -1, 1, true);
+    appendRange(spaces, "tt:RelativePanTiltTranslationSpace", FovSpace, -1, 1, true);
+    appendRange(spaces, "tt:RelativeZoomTranslationSpace", "ZoomSpaces/TranslationGenericSpace", -1, 1, false);
+    appendRange(spaces, "tt:ContinuousPanTiltVelocitySpace", "PanTiltSpaces/VelocityGenericSpace", -1, 1, true);
+    appendRange(spaces, "tt:ContinuousZoomVelocitySpace", "ZoomSpaces/VelocityGenericSpace", -1, 1, false);
+    appendRange(spaces, "tt:PanTiltSpeedSpace", "PanTiltSpaces/GenericSpeedSpace", 0, 1, false);
+    appendRange(spaces, "tt:ZoomSpeedSpace", "ZoomSpaces/ZoomGenericSpeedSpace", 0, 1, false);
+}
+
+void appendNode(pugi::xml_node parent, const char* name)
+{
+    pugi::xml_node node = append(parent, name);
+    node.append_attribute("token") = NodeToken;
+    node.append_attribute("FixedHomePosition") = "false";
+    append(node, "tt:Name", "PTZ");
+    appendSpaces(append(node, "tt:SupportedPTZSpaces"));
+    append(node, "tt:MaximumNumberOfPresets", std::to_string(PresetList::MaximumCount));
+    append(node, "tt:HomeSupported", "true");
+    pugi::xml_node tours = append(append(node, "tt:Extension"), "tt:SupportedPresetTour");
+    append(tours, "tt:MaximumNumberOfPresetTours", "1");
+    append(tours, "tt:PTZPresetTourOperation", "Start");
+    append(tours, "tt:PTZPresetTourOperation", "Stop");
+}
+
+void requireToken(const pugi::xml_node& request, const char* element, const char* token, const char* fault)
+{
+    if (text(child(request, element)) != token)
+        throw faults::invalidArgument(fault, "no such token \"" + text(child(request, element)) + "\"");
+}
+
 void requireProfile(const StreamSetup& streams, const pugi::xml_node& request)
 {
     if (!streams.profileIndex(text(child(request, "ProfileToken"))))
@@ -135,7 +173,7 @@ void requireProfile(const StreamSetup& streams, const pugi::xml_node& request)
 void appendPtzConfiguration(pugi::xml_node parent, const char* name)
 {
     pugi::xml_node configuration = append(parent, name);
-    configuration.append_attribute("token") = "ptz_config";
+    configuration.append_attribute("token") = ConfigurationToken;
     append(configuration, "tt:Name", "PTZ");
     append(configuration, "tt:UseCount", std::to_string(ProfileCount));
     append(configuration, "tt:NodeToken", NodeToken);
@@ -178,39 +216,55 @@ bool PtzService::answer(const std::string& operation, const pugi::xml_node& requ
                         const OnvifContext&)
 {
     const std::string response = "tptz:" + operation + "Response";
-    if (operation == "GetNodes") {
-        nodes(append(body, response.c_str()));
+    if (operation == "GetServiceCapabilities") {
+        capabilities(append(body, response.c_str()));
         return true;
     }
     const auto found = operations().find(operation);
-    if (found == operations().end())
+    if (found == operations().end()) {
+        pugi::xml_node answer = append(body, response.c_str());
+        if (answerUnprofiled(operation, request, answer))
+            return true;
+        body.remove_child(answer);
         return false;
+    }
     requireProfile(camera_.streams, request);
     (this->*found->second)(request, append(body, response.c_str()));
     return true;
 }
 
-void PtzService::nodes(pugi::xml_node answer)
+bool PtzService::answerUnprofiled(const std::string& operation, const pugi::xml_node& request, pugi::xml_node answer)
 {
-    pugi::xml_node node = append(answer, "tptz:PTZNode");
-    node.append_attribute("token") = NodeToken;
-    node.append_attribute("FixedHomePosition") = "false";
-    append(node, "tt:Name", "PTZ");
-    pugi::xml_node spaces = append(node, "tt:SupportedPTZSpaces");
-    appendRange(spaces, "tt:AbsolutePanTiltPositionSpace", "PanTiltSpaces/PositionGenericSpace", -1, 1, true);
-    appendRange(spaces, "tt:AbsoluteZoomPositionSpace", "ZoomSpaces/PositionGenericSpace", 0, 1, false);
-    appendRange(spaces, "tt:RelativePanTiltTranslationSpace", "PanTiltSpaces/TranslationGenericSpace", -1, 1, true);
-    appendRange(spaces, "tt:RelativeZoomTranslationSpace", "ZoomSpaces/TranslationGenericSpace", -1, 1, false);
-    appendRange(spaces, "tt:ContinuousPanTiltVelocitySpace", "PanTiltSpaces/VelocityGenericSpace", -1, 1, true);
-    appendRange(spaces, "tt:ContinuousZoomVelocitySpace", "ZoomSpaces/VelocityGenericSpace", -1, 1, false);
-    appendRange(spaces, "tt:PanTiltSpeedSpace", "PanTiltSpaces/GenericSpeedSpace", 0, 1, false);
-    appendRange(spaces, "tt:ZoomSpeedSpace", "ZoomSpaces/ZoomGenericSpeedSpace", 0, 1, false);
-    append(node, "tt:MaximumNumberOfPresets", std::to_string(PresetList::MaximumCount));
-    append(node, "tt:HomeSupported", "true");
-    pugi::xml_node tours = append(append(node, "tt:Extension"), "tt:SupportedPresetTour");
-    append(tours, "tt:MaximumNumberOfPresetTours", "1");
-    append(tours, "tt:PTZPresetTourOperation", "Start");
-    append(tours, "tt:PTZPresetTourOperation", "Stop");
+    if (operation == "GetNodes")
+        appendNode(answer, "tptz:PTZNode");
+    else if (operation == "GetNode") {
+        requireToken(request, "NodeToken", NodeToken, "ter:NoEntity");
+        appendNode(answer, "tptz:PTZNode");
+    } else if (operation == "GetConfigurations")
+        appendPtzConfiguration(answer, "tptz:PTZConfiguration");
+    else if (operation == "GetConfiguration") {
+        requireToken(request, "PTZConfigurationToken", ConfigurationToken, "ter:NoConfig");
+        appendPtzConfiguration(answer, "tptz:PTZConfiguration");
+    } else if (operation == "GetConfigurationOptions") {
+        requireToken(request, "ConfigurationToken", ConfigurationToken, "ter:NoConfig");
+        pugi::xml_node options = append(answer, "tptz:PTZConfigurationOptions");
+        appendSpaces(append(options, "tt:Spaces"));
+        pugi::xml_node timeout = append(options, "tt:PTZTimeout");
+        append(timeout, "tt:Min", formatDuration(1));
+        append(timeout, "tt:Max", formatDuration(LongestTimeoutSeconds));
+    } else
+        return false;
+    return true;
+}
+
+void PtzService::capabilities(pugi::xml_node parent) const
+{
+    pugi::xml_node capabilities = append(parent, "tptz:Capabilities");
+    capabilities.append_attribute("EFlip") = "false";
+    capabilities.append_attribute("Reverse") = "false";
+    capabilities.append_attribute("GetCompatibleConfigurations") = "false";
+    capabilities.append_attribute("MoveStatus") = "true";
+    capabilities.append_attribute("StatusPosition") = "true";
 }
 
 void PtzService::absoluteMove(const pugi::xml_node& request, pugi::xml_node)
@@ -233,12 +287,20 @@ void PtzService::relativeMove(const pugi::xml_node& request, pugi::xml_node)
     const pugi::xml_node node = child(request, "Translation");
     if (!node)
         throw faults::invalidArgument("ter:InvalidTranslation", "RelativeMove needs a Translation");
-    const Vector step = readVector(node, "PanTiltSpaces/TranslationGenericSpace", "ZoomSpaces/TranslationGenericSpace",
-                                   "ter:InvalidTranslation");
+    const bool inView = attribute(child(node, "PanTilt"), "space").value() == space(FovSpace);
+    Vector step = readVector(node, inView ? FovSpace : "PanTiltSpaces/TranslationGenericSpace",
+                             "ZoomSpaces/TranslationGenericSpace", "ter:InvalidTranslation");
     if (!within(step.x, -1, 1) || !within(step.y, -1, 1) || !within(step.zoom, -1, 1))
         throw faults::invalidArgument("ter:InvalidTranslation", "a translation lies within -1 and 1");
     const PtzSpeed speed = readSpeed(request);
     const PtzPosition now = camera_.ptz.position();
+    if (inView) {
+        // 1 moves the view's centre to its edge: half the view, in the
+        // units by which pan and tilt move the view across the scene.
+        const ViewWindow view = Scene::view(now);
+        step.x = step.x.value_or(0) * view.width / (Scene::Width - Scene::WideViewWidth);
+        step.y = step.y.value_or(0) * view.height / (Scene::Height - Scene::WideViewHeight);
+    }
     // A step past the end of the range stops at the end, as a real head does.
     camera_.ptz.moveTo(PtzMotion::clamped({now.pan + step.x.value_or(0), now.tilt + step.y.value_or(0),
                                            now.zoom + step.zoom.value_or(0)}),
@@ -298,7 +360,7 @@ void PtzService::status(const pugi::xml_node&, pugi::xml_node answer)
     pugi::xml_node moving = append(status, "tt:MoveStatus");
     append(moving, "tt:PanTilt", now.panTiltMoving ? "MOVING" : "IDLE");
     append(moving, "tt:Zoom", now.zoomMoving ? "MOVING" : "IDLE");
-    append(status, "tt:UtcTime", utcSecondsText(std::chrono::system_clock::now()));
+    append(status, "tt:UtcTime", utcSecondsText(clock_.now()));
 }
 
 void PtzService::presets(const pugi::xml_node&, pugi::xml_node answer)

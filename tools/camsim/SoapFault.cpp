@@ -18,6 +18,11 @@ SoapFault notWellFormed(const std::string& reason)
     return {400, "env:Sender", {"ter:WellFormed"}, "Not a well-formed SOAP request: " + reason};
 }
 
+SoapFault versionMismatch()
+{
+    return {500, "env:VersionMismatch", {}, "The camera speaks SOAP 1.1 only"};
+}
+
 SoapFault invalidArgument(const std::string& detail, const std::string& reason)
 {
     return {400, "env:Sender", {"ter:InvalidArgVal", detail}, reason};

@@ -22,6 +22,8 @@ namespace faults {
 SoapFault notAuthorized();
 SoapFault actionNotSupported(const std::string& operation);
 SoapFault notWellFormed(const std::string& reason);
+// A request of a SOAP version the camera does not speak.
+SoapFault versionMismatch();
 // An argument the device cannot take: env:Sender, ter:InvalidArgVal and the
 // detail subcode (ter:NoProfile, ter:InvalidPosition, ...).
 SoapFault invalidArgument(const std::string& detail, const std::string& reason);

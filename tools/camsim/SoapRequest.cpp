@@ -50,6 +50,9 @@ SoapRequest readSoapRequest(std::string_view text)
     const pugi::xml_node envelope = request.document.document_element();
     if (localName(envelope) != "Envelope")
         throw faults::notWellFormed("the document is no SOAP Envelope");
+    // An envelope of no known namespace is read as the newer version, as
+    // camsim always has.
+    request.version = namespaceUri(envelope) == Soap11Namespace ? SoapVersion::Soap11 : SoapVersion::Soap12;
     request.header = child(envelope, "Header");
     const pugi::xml_node body = child(envelope, "Body");
     if (!body)
@@ -70,6 +73,18 @@ SoapRequest readSoapRequest(std::string_view text)
 std::string_view localName(const pugi::xml_node& node)
 {
     return withoutPrefix(node.name());
+}
+
+std::string namespaceUri(const pugi::xml_node& node)
+{
+    const std::string_view name = node.name();
+    const auto colon = name.find(':');
+    const std::string declaration =
+        colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+    for (pugi::xml_node scope = node; scope; scope = scope.parent())
+        if (const pugi::xml_attribute declared = scope.attribute(declaration.c_str()))
+            return declared.value();
+    return {};
 }
 
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view name)

@@ -6,9 +6,15 @@
 #include <string>
 #include <string_view>
 
+enum class SoapVersion { Soap11, Soap12 };
+
+inline constexpr const char* Soap11Namespace = "http://schemas.xmlsoap.org/soap/envelope/";
+inline constexpr const char* Soap12Namespace = "http://www.w3.org/2003/05/soap-envelope";
+
 // One SOAP request as read from an HTTP body. Elements are found by local
 // name: clients write any namespace prefix, or none.
 struct SoapRequest {
+    SoapVersion version = SoapVersion::Soap12; // by the Envelope's namespace
     pugi::xml_document document;
     pugi::xml_node header;    // empty when the envelope has none
     pugi::xml_node operation; // the one element in the Body
@@ -20,6 +26,9 @@ struct SoapRequest {
 SoapRequest readSoapRequest(std::string_view text);
 
 std::string_view localName(const pugi::xml_node& node);
+// The namespace the element's prefix (or the default namespace) stands for
+// where it is; empty when none is declared.
+std::string namespaceUri(const pugi::xml_node& node);
 // The first child element (or attribute) with this local name; empty when none.
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view name);
 pugi::xml_attribute attribute(const pugi::xml_node& node, std::string_view name);

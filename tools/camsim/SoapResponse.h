@@ -1,4 +1,6 @@
 #pragma once
+#include "SoapRequest.h"
+
 #include <pugixml.hpp>
 
 #include <string>
@@ -6,16 +8,21 @@
 
 struct SoapFault;
 
-// A SOAP 1.2 envelope being answered, with the namespaces of the device,
-// media and PTZ services declared once on the Envelope: env, tds, trt, tptz,
-// tt, ter.
+// A SOAP envelope being answered, in the version the request came in, with
+// the namespaces of every service declared once on the Envelope: env, tds,
+// trt, tr2, tptz, timg, tev, wsnt, wsa, wstop, tns1, tt, ter, xs.
 class SoapResponse {
 public:
-    SoapResponse();
-    explicit SoapResponse(const SoapFault& fault);
+    explicit SoapResponse(SoapVersion version = SoapVersion::Soap12);
+    SoapResponse(const SoapFault& fault, SoapVersion version = SoapVersion::Soap12);
 
     pugi::xml_node body() const { return body_; }
     std::string text() const;
+    // "application/soap+xml" for 1.2, "text/xml" for 1.1.
+    static const char* contentType(SoapVersion version);
+    // A fault travels with 400 or 500 in 1.2 (the client's or the camera's
+    // fault), always with 500 in 1.1.
+    static int faultStatus(const SoapFault& fault, SoapVersion version);
 
 private:
     pugi::xml_document document_;

@@ -58,8 +58,9 @@ std::string passwordDigest(const std::string& nonce, const std::string& created,
     return encoded.get();
 }
 
-UsernameTokenCheck::UsernameTokenCheck(std::string account, std::string password, std::chrono::seconds window)
-    : account_(std::move(account)), password_(std::move(password)), window_(window)
+UsernameTokenCheck::UsernameTokenCheck(std::string account, std::string password, std::chrono::seconds window,
+                                       CamsimClock clock)
+    : account_(std::move(account)), password_(std::move(password)), window_(window), clock_(clock)
 {
 }
 
@@ -80,7 +81,7 @@ void UsernameTokenCheck::check(const pugi::xml_node& header)
     std::optional<std::string> nonce;
     if (nonceNode && !(nonce = base64Decoded(text(nonceNode))))
         throw faults::notAuthorized();
-    const auto now = Clock::now();
+    const auto now = clock_.now();
     std::optional<Clock::time_point> created;
     if (createdNode) {
         created = parseDateTime(text(createdNode));

@@ -1,4 +1,6 @@
 #pragma once
+#include "CamsimClock.h"
+
 #include <pugixml.hpp>
 
 #include <chrono>
@@ -10,13 +12,15 @@
 // account. PasswordDigest is Base64(SHA-1(nonce + created + password)) and
 // needs a nonce and a created time; PasswordText is the password itself.
 // A created time further than `window` from the camera's clock, or a nonce
-// seen before within the window, is refused (a replayed request).
+// seen before within the window, is refused (a replayed request). Times are
+// those of camsim's clock.
 class UsernameTokenCheck {
 public:
     using Clock = std::chrono::system_clock;
     static constexpr std::chrono::seconds DefaultWindow{300};
 
-    UsernameTokenCheck(std::string account, std::string password, std::chrono::seconds window = DefaultWindow);
+    UsernameTokenCheck(std::string account, std::string password, std::chrono::seconds window = DefaultWindow,
+                       CamsimClock clock = CamsimClock());
 
     // Throws SoapFault (ter:NotAuthorized) unless the SOAP header carries a
     // valid token of the account.
@@ -28,6 +32,7 @@ private:
     const std::string account_;
     const std::string password_;
     const std::chrono::seconds window_;
+    const CamsimClock clock_;
     std::mutex mutex_;
     std::map<std::string, Clock::time_point> seenNonces_; // nonce -> when it stops mattering
 };

@@ -1,10 +1,14 @@
 #include "Camera.h"
+#include "CameraIdentity.h"
 #include "CamsimLog.h"
 #include "CamsimOptions.h"
+#include "DeviceService.h"
+#include "DiscoveryResponder.h"
 #include "FrameRenderer.h"
 #include "OnvifEndpoint.h"
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
+#include "SnapshotEncoder.h"
 
 #include <glib-unix.h>
 #include <gst/gst.h>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -59,6 +64,25 @@ int writeFrames(const CamsimOptions& options, const StreamSetup& streams)
     return 0;
 }
 
+OnvifSettings onvifSettings(const CamsimOptions& options, const std::string& password)
+{
+    OnvifSettings settings;
+    settings.account = options.account;
+    settings.password = password;
+    settings.login = options.login;
+    settings.digestOffer = options.digestOffer;
+    settings.nonceLifetime = std::chrono::seconds(options.nonceSeconds);
+    settings.clockRule = options.clock;
+    settings.clock = CamsimClock(options.clockSkew);
+    settings.soap = options.soap;
+    settings.reportHost = options.reportHost;
+    settings.media2Only = options.media2Only;
+    settings.location = options.location;
+    settings.refuseCredentials = options.refuseCredentials;
+    settings.malformedSoap = options.malformedSoap;
+    return settings;
+}
+
 int serve(const CamsimOptions& options, const StreamSetup& streams)
 {
     const std::string password =
@@ -74,17 +98,21 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
                            options.cutRtspAfterSeconds},
                           log);
-    const OnvifSettings onvif{options.account, password, options.refuseCredentials, options.malformedSoap};
+    const OnvifSettings settings = onvifSettings(options, password);
+    AccountCheck account(settings);
+    std::deque<SnapshotEncoder> snapshots;
     std::deque<OnvifEndpoint> endpoints;
-    std::deque<OnvifHttpServer> servers;
+    OnvifHttpServer http(options.delayMs, settings.clock);
     std::vector<int> ports;
+    std::vector<DiscoveredCamera> discovered;
     for (Camera& camera : cameras) {
-        endpoints.emplace_back(camera, rtsp.port(), onvif, log);
-        servers.emplace_back(endpoints.back(), options.delayMs);
-        ports.push_back(servers.back().bind(options.listen, options.port == 0 ? 0 : options.port + camera.index));
+        const int port = options.port == 0 ? 0 : options.port + camera.index;
+        const CameraIdentity identity = cameraIdentity(camera.index, port, options.listen, options.account);
+        snapshots.emplace_back(camera);
+        endpoints.emplace_back(camera, identity, rtsp.port(), settings, account, log, &snapshots.back());
+        ports.push_back(http.listen(endpoints.back(), options.listen, port));
+        discovered.push_back({identity.endpointUuid, DeviceService::scopes(camera.name, options.location), ports.back()});
     }
-    for (OnvifHttpServer& server : servers)
-        server.start();
     // Taken over before the addresses are told, so a stop that follows at
     // once still ends camsim cleanly.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -95,6 +123,19 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
     const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
     const guint terminate = g_unix_signal_add(SIGTERM, quit, loop);
 
+    // Discovery is an extra: a port another responder holds is reported,
+    // and the cameras are served all the same.
+    std::unique_ptr<DiscoveryResponder> discovery;
+    if (options.discovery) {
+        try {
+            discovery = std::make_unique<DiscoveryResponder>(
+                DiscoveryResponder::Settings{options.listen, options.discoveryPort, options.discoveryAnnounce},
+                std::move(discovered));
+        } catch (const std::runtime_error& error) {
+            std::cerr << "camsim: " << error.what() << "; going on without discovery\n";
+        }
+    }
+
     const std::string host = options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
     for (const Camera& camera : cameras) {
         std::cout << "camera " << camera.index + 1 << " \"" << camera.name << "\" onvif http://" << host << ":"
@@ -104,14 +145,17 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
                       << camera.streamPath(profile);
         std::cout << "\n";
     }
+    if (discovery)
+        std::cout << "discovery udp " << discovery->port() << "\n";
     std::cout.flush();
+    if (discovery)
+        discovery->hello();
 
     g_main_loop_run(loop);
     g_source_remove(interrupt);
     g_source_remove(terminate);
     g_main_loop_unref(loop);
-    for (OnvifHttpServer& server : servers)
-        server.stop();
+    discovery.reset(); // Bye
     return 0;
 }
 

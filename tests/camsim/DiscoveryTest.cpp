@@ -1,0 +1,204 @@
+// camsim's WS-Discovery by unicast on loopback: Probes written here, the
+// answers read here, Hello and Bye heard on a loopback port of the test's.
+#include "CamsimProcess.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A UDP socket on 127.0.0.1 that sends Probes and hears what comes back.
+class UdpPeer {
+public:
+    UdpPeer() : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address = loopback(0);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~UdpPeer() { close(fd_); }
+    int port() const { return port_; }
+
+    void send(int port, const std::string& text)
+    {
+        const sockaddr_in to = loopback(port);
+        sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    // The next datagram, or empty when none comes in time.
+    std::string receive(std::chrono::milliseconds wait = 20s)
+    {
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+            return "";
+        std::string buffer(65536, '\0');
+        const ssize_t size = recv(fd_, buffer.data(), buffer.size(), 0);
+        buffer.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+        return buffer;
+    }
+
+private:
+    static sockaddr_in loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    int fd_;
+    int port_ = 0;
+};
+
+std::string probe(const std::string& messageId, const std::string& types, const std::string& scopes = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:w=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
+           "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\" "
+           "xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\" xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\">"
+           "<e:Header><w:MessageID>"
+        + messageId
+        + "</w:MessageID><w:To>urn:schemas-xmlsoap-org:ws:2005:04:discovery</w:To><w:Action>"
+          "http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</w:Action></e:Header><e:Body><d:Probe>"
+        + (types.empty() ? "" : "<d:Types>" + types + "</d:Types>")
+        + (scopes.empty() ? "" : "<d:Scopes>" + scopes + "</d:Scopes>") + "</d:Probe></e:Body></e:Envelope>";
+}
+
+// What one message says of one camera.
+struct Announced {
+    std::string action; // the last segment of wsa:Action
+    std::string relatesTo;
+    std::string address; // the endpoint reference
+    std::vector<std::string> scopes;
+    std::string xaddrs;
+    std::string types;
+};
+
+pugi::xml_node findLocal(const pugi::xml_node& node, const std::string& name)
+{
+    for (pugi::xml_node child : node.children()) {
+        const std::string full = child.name();
+        if (full.substr(full.find(':') + 1) == name)
+            return child;
+        if (const pugi::xml_node found = findLocal(child, name))
+            return found;
+    }
+    return {};
+}
+
+Announced read(const std::string& text)
+{
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_string(text.c_str())) << text;
+    Announced announced;
+    const std::string action = findLocal(document, "Action").child_value();
+    announced.action = action.substr(action.rfind('/') + 1);
+    announced.relatesTo = findLocal(document, "RelatesTo").child_value();
+    announced.address = findLocal(findLocal(document, "EndpointReference"), "Address").child_value();
+    std::istringstream scopes(findLocal(document, "Scopes").child_value());
+    for (std::string scope; scopes >> scope;)
+        announced.scopes.push_back(scope);
+    announced.xaddrs = findLocal(document, "XAddrs").child_value();
+    announced.types = findLocal(document, "Types").child_value();
+    return announced;
+}
+
+// One answer per camera, each with its own endpoint reference, its scopes
+// and its device service address; a Probe camsim's cameras do not match
+// gets no answer.
+TEST(CamsimDiscovery, ProbeFindsEveryCamera)
+{
+    CamsimProcess camsim(3, {"--discovery-port", "0", "--location", "test bench"});
+    UdpPeer peer;
+    // A probe for something no camera is, then one for what they are: the
+    // first answer relates to the second.
+    peer.send(camsim.discoveryPort(), probe("urn:uuid:1", "dn:NetworkVideoDisplay"));
+    peer.send(camsim.discoveryPort(), probe("urn:uuid:2", "dn:NetworkVideoTransmitter"));
+    std::map<std::string, Announced> byAddress;
+    for (int i = 0; i < 3; ++i) {
+        const Announced match = read(peer.receive());
+        EXPECT_EQ(match.action, "ProbeMatches");
+        EXPECT_EQ(match.relatesTo, "urn:uuid:2");
+        byAddress[match.xaddrs] = match;
+    }
+    std::set<std::string> references;
+    for (int k = 0; k < 3; ++k) {
+        const auto found = byAddress.find(camsim.camera(k).deviceUrl);
+        ASSERT_NE(found, byAddress.end()) << camsim.camera(k).deviceUrl;
+        const Announced& match = found->second;
+        references.insert(match.address);
+        EXPECT_EQ(match.address.rfind("urn:uuid:", 0), 0u) << match.address;
+        EXPECT_NE(match.types.find("dn:NetworkVideoTransmitter"), std::string::npos);
+        for (const std::string scope :
+             {"onvif://www.onvif.org/Profile/Streaming", "onvif://www.onvif.org/hardware/camsim",
+              "onvif://www.onvif.org/name/Camera%20" + std::to_string(k + 1),
+              std::string("onvif://www.onvif.org/location/test%20bench")})
+            EXPECT_NE(std::find(match.scopes.begin(), match.scopes.end(), scope), match.scopes.end()) << scope;
+    }
+    EXPECT_EQ(references.size(), 3u) << "each camera its own endpoint reference";
+
+    // By scope: a whole segment matches, part of one does not.
+    peer.send(camsim.discoveryPort(), probe("urn:uuid:3", "", "onvif://www.onvif.org/name/Camera%202"));
+    EXPECT_EQ(read(peer.receive()).xaddrs, camsim.camera(1).deviceUrl);
+    peer.send(camsim.discoveryPort(), probe("urn:uuid:4", "tds:Device", "onvif://www.onvif.org/name/Cam"));
+    peer.send(camsim.discoveryPort(), probe("urn:uuid:5", "tds:Device", "onvif://www.onvif.org/location"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(read(peer.receive()).relatesTo, "urn:uuid:5");
+    // Anything else is no probe: no answer, and the next probe is answered.
+    peer.send(camsim.discoveryPort(), "<not-a-probe/>");
+    peer.send(camsim.discoveryPort(), probe("urn:uuid:6", ""));
+    EXPECT_EQ(read(peer.receive()).relatesTo, "urn:uuid:6");
+}
+
+// Hello for each camera once it listens, Bye at the end; the endpoint
+// references are the same on every start with the same options, and differ
+// with others.
+TEST(CamsimDiscovery, HelloAndByeWithTheSameReferenceEveryStart)
+{
+    UdpPeer listener;
+    const std::vector<std::string> options{"--discovery-port", "0", "--discovery-announce",
+                                           "127.0.0.1:" + std::to_string(listener.port())};
+    std::vector<std::string> first;
+    {
+        CamsimProcess camsim(2, options);
+        for (int i = 0; i < 2; ++i) {
+            const Announced hello = read(listener.receive());
+            EXPECT_EQ(hello.action, "Hello");
+            EXPECT_FALSE(hello.xaddrs.empty());
+            first.push_back(hello.address);
+        }
+        EXPECT_EQ(camsim.stop(), 0);
+        for (int i = 0; i < 2; ++i) {
+            const Announced bye = read(listener.receive());
+            EXPECT_EQ(bye.action, "Bye");
+            EXPECT_EQ(bye.address, first[static_cast<std::size_t>(i)]);
+        }
+    }
+    {
+        CamsimProcess again(2, options);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(read(listener.receive()).address, first[static_cast<std::size_t>(i)]);
+    }
+    while (!listener.receive(0ms).empty()) {
+    }
+    std::vector<std::string> other = options;
+    other.insert(other.end(), {"--account", "admin"});
+    CamsimProcess elsewhere(2, other);
+    EXPECT_NE(read(listener.receive()).address, first[0]);
+}
+
+} // namespace
