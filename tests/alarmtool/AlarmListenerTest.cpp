@@ -49,10 +49,11 @@ void sendAll(int fd, const std::string& bytes)
 // Whether the peer closed its side of `fd` within `limit`: reading gives its end.
 bool closedByPeer(int fd, std::chrono::milliseconds limit)
 {
+    using namespace std::chrono;
     char buffer[256];
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = steady_clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
         pollfd readable{fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
             return false;

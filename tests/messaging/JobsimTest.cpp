@@ -271,7 +271,8 @@ TEST(JobsimCommandLine, HelpDescribesEveryOption)
     while (std::fgets(buffer, sizeof buffer, help))
         text += buffer;
     EXPECT_EQ(pclose(help), 0);
-    for (const char* option : {"--port", "--db", "--log", "--refuse", "--delay-ms", "--help"})
+    for (const char* option :
+         {"--port", "--db", "--log", "--refuse", "--delay-ms", "--alarm-port", "--alarm-timeout-ms", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

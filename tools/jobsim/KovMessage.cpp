@@ -55,7 +55,8 @@ KovMessage KovMessage::read(std::string_view text)
 
 const std::string* KovMessage::find(const std::string& name) const
 {
-    const auto found = std::find_if(values.begin(), values.end(), [&](const NamedText& value) { return value.first == name; });
+    const auto found =
+        std::find_if(values.begin(), values.end(), [&](const NamedText& value) { return value.first == name; });
     return found == values.end() ? nullptr : &found->second;
 }
 
