@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the bench and runs every test, then builds it again under the
-# sanitizers and runs every test there too, with the fuzz targets fuzzing for
-# a few seconds each; exits non-zero on any failure or sanitizer report.
+# Builds the bench and runs every test, every benchmark once in smoke mode
+# (bench.smoke.*: a crash, a missing side or a figure over three times its
+# target fails it), then builds the bench again under the sanitizers and runs
+# every test there too, with the fuzz targets fuzzing for a few seconds each;
+# exits non-zero on any failure or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh

@@ -9,13 +9,16 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
-benches=(compare_console_start messaging_bench catalogue_bench catalogue_window_bench preset_scan_bench camsim_bench camsim_scale_bench player_bench)
+# The programs bench/programs.txt lists (its first word a line), which the
+# tests also run once each in smoke mode.
+mapfile -t benches < <(awk '!/^#/ && NF { print $1 }' bench/programs.txt)
 cmake --build build-release -j"$(nproc)" --target "${benches[@]}" || exit 1
 
 log=$(mktemp)
 runtime=$(mktemp -d) # Qt's runtime folder, where no session provides one
 trap 'rm -rf "$log" "$runtime"' EXIT
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime}
+unset ORVANE_BENCH_SMOKE # every figure against its own target, with all its runs
 status=0
 for bench in "${benches[@]}"; do
   echo "== $bench"

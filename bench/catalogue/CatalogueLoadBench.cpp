@@ -144,9 +144,16 @@ void MdbExport(benchmark::State& state)
     }
 }
 
-BENCHMARK(JetLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.2)->Repetitions(15);
-BENCHMARK(LibmdbFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.2)->Repetitions(15);
-BENCHMARK(MdbExport)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.2)->Repetitions(15);
+// Each load timed by hand; a smoke run takes a few.
+void load(benchmark::internal::Benchmark* registered)
+{
+    registered->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(benchMinSeconds(0.2))->Repetitions(
+        benchRepetitions(15));
+}
+
+BENCHMARK(JetLoad)->Apply(load);
+BENCHMARK(LibmdbFloor)->Apply(load);
+BENCHMARK(MdbExport)->Apply(load);
 }
 
 int main(int argc, char** argv)

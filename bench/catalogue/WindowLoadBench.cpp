@@ -8,6 +8,7 @@
 // Usage: catalogue_window_bench [runs per size]
 #include "CatalogueFiles.h"
 #include "ChildProgram.h"
+#include "RatioReport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,7 @@ std::optional<Sample> runProbe(const std::string& programFolder, const std::stri
 
 int main(int argc, char* argv[])
 {
-    const int runs = argc > 1 ? std::stoi(argv[1]) : 5;
+    const int runs = argc > 1 ? std::stoi(argv[1]) : benchSmoke() ? 1 : 5;
     const ScratchDir root;
     const std::string programFolder = (root.path() / "bin").string();
     std::filesystem::create_directories(programFolder);
@@ -74,14 +75,14 @@ int main(int argc, char* argv[])
         const double ms = median(samples[size], [](const Sample& a, const Sample& b) { return a.ms < b.ms; }).ms;
         const Sample memory = median(samples[size], [](const Sample& a, const Sample& b) { return a.total() < b.total(); });
         const bool targeted = Sizes[size] == Sizes[std::size(Sizes) - 1];
-        const bool ok = !targeted || (ms <= TargetMs && memory.total() <= TargetMB);
-        within &= ok;
+        within &= !targeted || (withinTarget(ms, TargetMs) && withinTarget(memory.total(), TargetMB));
         std::printf("Load Device, %d devices, through the window: %.0f ms, %.1f MB above the idle window (window "
                     "%.1f MB + reader %.1f MB), %.0f bytes a device",
                     Sizes[size], ms, memory.total(), memory.consoleMB, memory.readerMB,
                     memory.total() * 1e6 / Sizes[size]);
         if (targeted)
-            std::printf(" (target <= %.0f ms, <= %.0f MB) %s", TargetMs, TargetMB, ok ? "ok" : "OVER TARGET");
+            std::printf(" (target <= %.0f ms: %s, <= %.0f MB: %s)", TargetMs, targetVerdict(ms, TargetMs).c_str(),
+                        TargetMB, targetVerdict(memory.total(), TargetMB).c_str());
         std::printf("\n");
     }
     return within ? 0 : 1;

@@ -1,13 +1,16 @@
 // The least a window of the console's size can be: one label, in the fonts
 // of the console's captions (a Latin caption and a Chinese one, which falls
 // back to the system's CJK font), and one button; linked with Qt Widgets
-// alone. Exits once painted, printing the time since process start.
-#include "ProcessClock.h"
+// alone. Exits once painted, printing the monotonic clock at that moment in
+// milliseconds, as the console's probe does.
+#include "MonotonicClock.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -22,7 +25,7 @@ int main(int argc, char* argv[])
     window.show();
     QTimer::singleShot(0, &app, [&] {
         window.repaint();
-        std::printf("%.3f\n", millisecondsSinceProcessStart());
+        std::printf("%.3f\n", monotonicMilliseconds());
         app.quit();
     });
     return app.exec();

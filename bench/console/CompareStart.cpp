@@ -1,7 +1,10 @@
 // Runs the console's start probe and the bare window's alternately, in one
 // run, and reports the median start time and peak memory of each and their
-// ratios (console / bare window). A probe that fails or prints no time fails
-// the run.
+// ratios (console / bare window). The start time runs from just before this
+// program starts the probe to the probe's first shown window, both read on
+// the monotonic clock. A probe that fails or prints no time fails the run.
+//
+// Usage: compare_console_start [runs of each]
 #include "ChildProgram.h"
 #include "RatioReport.h"
 
@@ -22,20 +25,20 @@ std::optional<Sample> runProbe(const char* probe)
 {
     const ChildRun run = runChild({probe});
     char* end = nullptr;
-    const double startMs = std::strtod(run.out.c_str(), &end);
-    if (!run.succeeded || end == run.out.c_str() || startMs <= 0) {
-        std::fprintf(stderr, "%s failed (status %d) or printed no start time: \"%s\"\n", probe, run.status,
+    const double shownMs = std::strtod(run.out.c_str(), &end);
+    if (!run.succeeded || end == run.out.c_str() || shownMs <= run.startedMs) {
+        std::fprintf(stderr, "%s failed (status %d) or printed no time after its start: \"%s\"\n", probe, run.status,
                      run.out.c_str());
         return std::nullopt;
     }
-    return Sample{startMs, run.peakKiB};
+    return Sample{shownMs - run.startedMs, run.peakKiB};
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const int runs = argc > 1 ? std::stoi(argv[1]) : 31;
+    const int runs = argc > 1 ? std::stoi(argv[1]) : benchSmoke() ? 3 : 31;
     stayOnThisProcessor(); // both windows start on the same one
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::vector<double> consoleMs, bareMs;

@@ -1,6 +1,7 @@
 // The console as its program starts it, exiting as soon as its window has
-// been painted, and printing the time from process start to that moment.
-#include "ProcessClock.h"
+// been painted, and printing the monotonic clock at that moment in
+// milliseconds: the parent that started it takes the start time from it.
+#include "MonotonicClock.h"
 
 #include "ConsoleApplication.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char* argv[])
 {
     ConsoleApplication console(argc, argv);
     return console.run([] {
-        std::printf("%.3f\n", millisecondsSinceProcessStart());
+        std::printf("%.3f\n", monotonicMilliseconds());
         QApplication::quit();
     });
 }

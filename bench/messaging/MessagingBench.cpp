@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -75,8 +76,10 @@ bool startJobsimBesideThisProcessor()
     return true;
 }
 
-// SubmitParameter and ShowMessage, as the window's buttons run them.
-void roundTripsThroughTheForm(benchmark::State& state, Trace* trace)
+// SubmitParameter and ShowMessage, as the window's buttons run them, with
+// the trace the console always keeps. A request that fails ends the
+// benchmark with its reason, which leaves the comparison without this side.
+void roundTripsThroughTheForm(benchmark::State& state, Trace& trace)
 {
     RecordingPlayer player;
     player.camera = "Camera 1";
@@ -84,28 +87,35 @@ void roundTripsThroughTheForm(benchmark::State& state, Trace* trace)
     RecordingDialogs dialogs;
     QLineEdit serverIP("127.0.0.1");
     QLineEdit serverPort(QString::number(jobsim().port()));
-    JobMessenger messenger(binding, dialogs, &serverIP, &serverPort, TimeoutSeconds, trace);
+    JobMessenger messenger(binding, dialogs, &serverIP, &serverPort, TimeoutSeconds, &trace);
     const std::string parameter = queryQuality();
     for (auto _ : state) {
-        const std::string reply = messenger.SubmitParameter(parameter);
-        benchmark::DoNotOptimize(messenger.ShowMessage(reply, true, "", ""));
+        try {
+            const std::string reply = messenger.SubmitParameter(parameter);
+            benchmark::DoNotOptimize(messenger.ShowMessage(reply, true, "", ""));
+        } catch (const std::exception& failure) {
+            state.SkipWithError((std::string("the request failed: ") + failure.what()).c_str());
+            break;
+        }
     }
 }
 
+// The trace as the console keeps it without a trace file: in memory, its
+// window closed.
 void RoundTripThroughTheForm(benchmark::State& state)
 {
-    roundTripsThroughTheForm(state, nullptr);
+    Trace trace;
+    roundTripsThroughTheForm(state, trace);
 }
 
-// With the trace on as a tester leaves it: its window closed, every entry
-// appended to a file.
-void RoundTripTraced(benchmark::State& state)
+// With the trace file set as well: every entry appended to it.
+void RoundTripTraceFile(benchmark::State& state)
 {
     QTemporaryDir folder;
     Trace trace;
     trace.writeTo(folder.filePath("trace.jsonl").toStdString(),
                   [&](const std::string& reason) { state.SkipWithError(("the trace file failed: " + reason).c_str()); });
-    roundTripsThroughTheForm(state, &trace);
+    roundTripsThroughTheForm(state, trace);
 }
 
 void RoundTripBarePost(benchmark::State& state)
@@ -124,8 +134,11 @@ void RoundTripBarePost(benchmark::State& state)
         client.set_read_timeout(TimeoutSeconds);
         client.set_write_timeout(TimeoutSeconds);
         const auto result = client.Post("/", request, "text/xml; charset=utf-8");
-        if (!result || result->status != 200)
-            state.SkipWithError("bare POST failed");
+        if (!result || result->status != 200) {
+            state.SkipWithError(result ? ("the bare POST was answered " + std::to_string(result->status)).c_str()
+                                       : ("the bare POST failed: " + httplib::to_string(result.error())).c_str());
+            break;
+        }
         benchmark::DoNotOptimize(result->body.size());
     }
 }
@@ -182,29 +195,45 @@ void ReplyThroughPugixml(benchmark::State& state)
     }
 }
 
+// Repetitions interleaved (runBenchmarksWithRatios); a smoke run takes few.
+void roundTrip(benchmark::internal::Benchmark* registered)
+{
+    registered->Unit(benchmark::kMicrosecond)->MinTime(benchMinSeconds(0.2))->Repetitions(benchRepetitions(25));
+}
+
+void reply(benchmark::internal::Benchmark* registered)
+{
+    registered->Unit(benchmark::kMicrosecond)->MinTime(benchMinSeconds(0.1))->Repetitions(benchRepetitions(25));
+}
+
 } // namespace
 
-BENCHMARK(RoundTripThroughTheForm)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
-BENCHMARK(RoundTripTraced)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
-BENCHMARK(RoundTripBarePost)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(25);
-BENCHMARK(ReplyThroughMessageDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
-BENCHMARK(ReplyThroughPugixml)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
+BENCHMARK(RoundTripThroughTheForm)->Apply(roundTrip);
+BENCHMARK(RoundTripTraceFile)->Apply(roundTrip);
+BENCHMARK(RoundTripBarePost)->Apply(roundTrip);
+BENCHMARK(ReplyThroughMessageDocument)->Apply(reply);
+BENCHMARK(ReplyThroughPugixml)->Apply(reply);
 
 // The form's send sets the application's pointer and reads line edits.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    if (!startJobsimBesideThisProcessor()) {
-        std::fprintf(stderr, "jobsim needs a processor of its own beside this benchmark's\n");
+    try {
+        if (!startJobsimBesideThisProcessor()) {
+            std::fprintf(stderr, "jobsim needs a processor of its own beside this benchmark's\n");
+            return 1;
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "messaging_bench: %s\n", failure.what());
         return 1;
     }
     return runBenchmarksWithRatios(
         argc, argv,
-        {{"request round trip, SubmitParameter and ShowMessage against a bare POST", "RoundTripThroughTheForm",
-          "RoundTripBarePost", 1.2},
-         {"request round trip with the trace on (file set, window closed), against the trace off", "RoundTripTraced",
-          "RoundTripThroughTheForm", 1.1},
+        {{"request round trip, SubmitParameter and ShowMessage with the trace on, against a bare POST",
+          "RoundTripThroughTheForm", "RoundTripBarePost", 1.2},
+         {"request round trip with the trace file set as well, against the trace in memory only",
+          "RoundTripTraceFile", "RoundTripThroughTheForm", 1.1},
          {"20-row reply built, serialised and parsed, MessageDocument against pugixml", "ReplyThroughMessageDocument",
           "ReplyThroughPugixml", 1.5}});
 }

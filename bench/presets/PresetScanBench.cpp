@@ -49,7 +49,12 @@ constexpr std::int64_t OneMB = 1 << 20;
 
 } // namespace
 
-BENCHMARK(ScanPresetBlock)->Arg(OneMB)->Arg(10 * OneMB)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(25);
+BENCHMARK(ScanPresetBlock)
+    ->Arg(OneMB)
+    ->Arg(10 * OneMB)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(benchMinSeconds(0.1))
+    ->Repetitions(benchRepetitions(25));
 
 int main(int argc, char** argv)
 {

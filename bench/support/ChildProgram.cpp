@@ -1,5 +1,7 @@
 #include "ChildProgram.h"
 
+#include "MonotonicClock.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@ ChildProgram::ChildProgram(const std::vector<std::string>& args)
         close(out[1]);
         return;
     }
+    startedMs_ = monotonicMilliseconds();
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -88,6 +91,7 @@ ChildRun ChildProgram::finish()
     wait4(std::exchange(pid_, -1), &run.status, 0, &usage);
     run.succeeded = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
     run.peakKiB = usage.ru_maxrss;
+    run.startedMs = startedMs_;
     return run;
 }
 

@@ -11,6 +11,7 @@ struct ChildRun {
     int status = 0;         // as waitpid gives it
     std::string out;        // all it wrote on its standard output (after the lines read)
     long peakKiB = 0;       // its peak resident size
+    double startedMs = 0;   // monotonicMilliseconds() just before it was started
 };
 
 // A program running beside the benchmark, its standard input and output
@@ -32,6 +33,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    double startedMs_ = 0;
     int in_ = -1;  // its standard input
     int out_ = -1; // its standard output
     std::string pending_;

@@ -4,15 +4,46 @@
 
 #include <sched.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <map>
+#include <string>
+#include <utility>
 
 bool benchSmoke()
 {
     const char* smoke = std::getenv("ORVANE_BENCH_SMOKE");
     return smoke && std::string(smoke) == "1";
+}
+
+int benchRepetitions(int full)
+{
+    return benchSmoke() ? 3 : full;
+}
+
+double benchMinSeconds(double full)
+{
+    return benchSmoke() ? 0.01 : full;
+}
+
+namespace {
+constexpr double SmokeAllowance = 3;
+} // namespace
+
+bool withinTarget(double figure, double target)
+{
+    return figure <= target * (benchSmoke() ? SmokeAllowance : 1);
+}
+
+std::string targetVerdict(double figure, double target)
+{
+    if (!benchSmoke())
+        return figure <= target ? "ok" : "OVER TARGET";
+    if (figure <= target)
+        return "ok";
+    return withinTarget(figure, target) ? "over target, within the smoke run's three times"
+                                        : "OVER THREE TIMES THE TARGET (smoke run)";
 }
 
 void stayOnThisProcessor()
@@ -23,14 +54,33 @@ void stayOnThisProcessor()
     sched_setaffinity(0, sizeof set, &set);
 }
 
+bool printRatio(const std::string& name, const Measured& ours, const Measured& baseline, double target)
+{
+    if (ours.unit != baseline.unit) {
+        std::printf("%s: ours in %s, baseline in %s: no ratio of unlike figures (FAILED)\n", name.c_str(),
+                    ours.unit.c_str(), baseline.unit.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    // Not "<= 0": a figure that is no number fails as well.
+    for (const auto& [side, figure] : {std::pair{"our", ours.value}, std::pair{"baseline", baseline.value}})
+        if (!(figure > 0) || !std::isfinite(figure)) {
+            std::printf("%s: %s side measured %g %s, no figure to divide (FAILED)\n", name.c_str(), side, figure,
+                        ours.unit.c_str());
+            std::fflush(stdout);
+            return false;
+        }
+    const double ratio = ours.value / baseline.value;
+    std::printf("%s: ours %.3g %s / baseline %.3g %s = %.2f (target <= %.2f) %s\n", name.c_str(), ours.value,
+                ours.unit.c_str(), baseline.value, baseline.unit.c_str(), ratio, target,
+                targetVerdict(ratio, target).c_str());
+    std::fflush(stdout);
+    return withinTarget(ratio, target);
+}
+
 bool printRatio(const std::string& name, double ours, double baseline, const std::string& unit, double target)
 {
-    const double ratio = ours / baseline;
-    const bool within = ratio <= target;
-    std::printf("%s: ours %.3g %s / baseline %.3g %s = %.2f (target <= %.2f) %s\n", name.c_str(), ours, unit.c_str(),
-                baseline, unit.c_str(), ratio, target, within ? "ok" : "OVER TARGET");
-    std::fflush(stdout);
-    return within;
+    return printRatio(name, Measured{ours, unit}, Measured{baseline, unit}, target);
 }
 
 namespace {
@@ -50,7 +100,7 @@ public:
                 medians_[nameOf(run)] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit)};
     }
 
-    const std::pair<double, std::string>* median(const std::string& name) const
+    const Measured* median(const std::string& name) const
     {
         const auto found = medians_.find(name);
         return found == medians_.end() ? nullptr : &found->second;
@@ -64,7 +114,7 @@ private:
         return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
     }
 
-    std::map<std::string, std::pair<double, std::string>> medians_;
+    std::map<std::string, Measured> medians_;
 };
 
 } // namespace
@@ -90,7 +140,7 @@ int runBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioTarget
             allWithin = false;
             continue;
         }
-        allWithin &= printRatio(ratio.name, ours->first, baseline->first, ours->second, ratio.target);
+        allWithin &= printRatio(ratio.name, *ours, *baseline, ratio.target);
     }
     return allWithin ? 0 : 1;
 }

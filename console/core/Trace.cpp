@@ -127,12 +127,20 @@ Trace::~Trace()
 
 void Trace::writeTo(const std::string& file, std::function<void(const std::string&)> failed)
 {
-    const std::lock_guard lock(guard_);
-    fileName_ = file;
-    fileFailed_ = std::move(failed);
-    file_ = std::fopen(file.c_str(), "a");
-    if (!file_)
-        fileFailed_("Cannot open the trace file " + file + ": " + std::strerror(errno));
+    std::string failure;
+    {
+        const std::lock_guard lock(guard_);
+        if (file_)
+            std::fclose(file_);
+        fileName_ = file;
+        fileFailed_ = failed;
+        file_ = std::fopen(file.c_str(), "a");
+        if (!file_)
+            failure = "Cannot open the trace file " + file + ": " + std::strerror(errno);
+    }
+    // Told outside the lock: the one told may add an entry of its own.
+    if (!failure.empty())
+        failed(failure);
 }
 
 void Trace::setListener(std::function<void()> added)
@@ -143,9 +151,13 @@ void Trace::setListener(std::function<void()> added)
 
 void Trace::add(TraceEntry entry)
 {
+    std::string failure;
+    std::function<void(const std::string&)> failed;
     {
         const std::lock_guard lock(guard_);
-        writeLine(entry);
+        failure = writeLine(entry);
+        if (!failure.empty())
+            failed = fileFailed_;
         // The window keeps a readable part of a huge request or reply.
         if (entry.detail.size() > maxDetail_) {
             const std::size_t whole = entry.detail.size();
@@ -160,6 +172,10 @@ void Trace::add(TraceEntry entry)
             entries_.pop_front();
         }
     }
+    // Outside the lock: the one told may add an entry of its own, which the
+    // file, given up by then, no longer takes.
+    if (failed)
+        failed(failure);
     // Told under a lock of its own: once setListener has returned, the
     // listener it replaced is not running anywhere.
     const std::lock_guard lock(listenerGuard_);
@@ -167,10 +183,10 @@ void Trace::add(TraceEntry entry)
         listener_();
 }
 
-void Trace::writeLine(const TraceEntry& entry)
+std::string Trace::writeLine(const TraceEntry& entry)
 {
     if (!file_)
-        return;
+        return {};
     const std::string line = entry.toJson() + "\n";
     // Flushed per entry, not synced: a crash of the console loses nothing
     // written before it.
@@ -178,8 +194,9 @@ void Trace::writeLine(const TraceEntry& entry)
         const std::string reason = std::strerror(errno);
         std::fclose(file_);
         file_ = nullptr;
-        fileFailed_("Cannot write the trace file " + fileName_ + ": " + reason);
+        return "Cannot write the trace file " + fileName_ + ": " + reason;
     }
+    return {};
 }
 
 std::vector<std::shared_ptr<const TraceEntry>> Trace::entries() const

@@ -54,8 +54,10 @@ public:
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // Appends every later entry to the file; `failed` is told once, when the
-    // file cannot be opened or written, and the file is then given up.
+    // Appends every later entry to the file, instead of any file set before;
+    // `failed` is told once, when the file cannot be opened or written, and
+    // the file is then given up. It is told outside the trace's lock, on the
+    // thread that opened or wrote, and may add entries itself.
     void writeTo(const std::string& file, std::function<void(const std::string& reason)> failed);
     // Told after each entry added, on the adding thread; an empty function
     // stops telling.
@@ -68,7 +70,8 @@ public:
     std::uint64_t added() const;
 
 private:
-    void writeLine(const TraceEntry& entry);
+    // Appends the entry to the file, if any; why it failed, or nothing.
+    std::string writeLine(const TraceEntry& entry);
 
     const std::size_t maxEntries_;
     const std::size_t maxBytes_;

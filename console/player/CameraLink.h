@@ -1,23 +1,11 @@
 #pragma once
 #include "AddCameraArgs.h"
 #include "OnvifClient.h"
-#include "StreamTemplates.h"
-
-class Trace;
+#include "StreamingSettings.h"
 
 #include <optional>
 #include <string>
 #include <vector>
-
-// What the streaming player needs besides the camera: how long a camera may
-// take, the relay's address template, the templates of cameras without ONVIF.
-struct StreamingSettings {
-    int cameraTimeoutSeconds = 10;
-    std::string relayUrl;
-    StreamTemplates templates;
-    // Where the cameras' ONVIF calls and the streams' changes are told, when set.
-    Trace* trace = nullptr;
-};
 
 // What the player found out about a camera as it was added.
 struct LinkedCamera {

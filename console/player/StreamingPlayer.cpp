@@ -1,6 +1,8 @@
 #include "StreamingPlayer.h"
 
 #include "AddCameraArgs.h"
+#include "CameraCommands.h"
+#include "CameraLink.h"
 #include "Failure.h"
 #include "PictureBalance.h"
 #include "PlayerCallTable.h"
@@ -140,9 +142,7 @@ void StreamingPlayer::addCamera(VariantList& args)
         });
     const auto timeout = std::chrono::seconds(settings_.cameraTimeoutSeconds);
     client.setDeadline(Clock::now() + timeout);
-    LinkedCamera linked = linkCamera(camera, settings_, client);
-
-    camera_ = std::move(linked);
+    camera_ = std::make_unique<LinkedCamera>(linkCamera(camera, settings_, client));
     account_ = camera.account;
     password_ = camera.password;
     if (camera.out)
@@ -283,7 +283,7 @@ void StreamingPlayer::changed()
     emit statusChanged();
 }
 
-void StreamingPlayer::steer(const char* what, CameraCommands::Command command)
+void StreamingPlayer::steer(const char* what, std::function<void(OnvifClient&)> command)
 {
     if (!camera_) {
         // No box: the buttons call the player whether or not a camera is current.
@@ -318,7 +318,7 @@ void StreamingPlayer::patrol()
                      tours = camera_ ? camera_->presetTours : std::vector<std::string>()](OnvifClient& client) {
         client.operatePresetTour(token, tours.front(), true);
     });
-    touring_ = camera_.has_value();
+    touring_ = camera_ != nullptr;
 }
 
 void StreamingPlayer::setCompression(std::int16_t level)

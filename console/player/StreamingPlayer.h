@@ -1,20 +1,25 @@
 #pragma once
-#include "CameraCommands.h"
-#include "CameraLink.h"
 #include "FrameRate.h"
 #include "PlayerControl.h"
 #include "RetryDelay.h"
 #include "SimulatedPlayerState.h"
 #include "StreamSession.h"
+#include "StreamingSettings.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+// The ONVIF client stays inside the player: its users need not see it.
+class CameraCommands;
+class OnvifClient;
+struct LinkedCamera;
 
 // The console's player for real cameras: it finds a camera over ONVIF (or
 // by an address template), shows its live RTSP picture scaled into the
@@ -63,7 +68,7 @@ private:
     QRect pictureArea() const;
 
     // The camera's commands: each needs a camera that ONVIF steers.
-    void steer(const char* what, CameraCommands::Command command);
+    void steer(const char* what, std::function<void(OnvifClient&)> command);
     void step(double pan, double tilt, double zoom);
     void setCompression(std::int16_t level);
     void patrol();
@@ -72,7 +77,7 @@ private:
     StreamingSettings settings_;
     MessageSink sink_;
 
-    std::optional<LinkedCamera> camera_;
+    std::unique_ptr<LinkedCamera> camera_;
     std::string account_;
     std::string password_;
     std::unique_ptr<CameraCommands> commands_;

@@ -8,7 +8,7 @@
 #include "SimulatedPlayer.h"
 #include "StreamingPlayer.h"
 #include "Trace.h"
-#include "TraceFileBox.h"
+#include "AppendTraceTo.h"
 #include "TracingPlayer.h"
 
 #include <QTimer>

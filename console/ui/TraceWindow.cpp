@@ -173,6 +173,9 @@ TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
         filtered_->setFilterRegularExpression(kind.isEmpty() ? QString() : "^" + kind + "$");
     });
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showSelected(); });
+    // A reset clears the selection without a word: the detail would go on
+    // showing an entry that is no longer in the table.
+    connect(filtered_, &QAbstractItemModel::modelReset, this, [this] { showSelected(); });
     connect(copy, &QPushButton::clicked, this, [this] { copySelected(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     auto* copyKeys = new QShortcut(QKeySequence::Copy, table_);

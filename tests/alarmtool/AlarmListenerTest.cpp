@@ -13,18 +13,67 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
+
+// A connection to 127.0.0.1:port; the test fails when none is made.
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "port " << port;
+    return fd;
+}
+
+void sendAll(int fd, const std::string& bytes)
+{
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0);
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Whether the peer closed its side of `fd` within `limit`: reading gives its end.
+bool closedByPeer(int fd, std::chrono::milliseconds limit)
+{
+    using namespace std::chrono;
+    char buffer[256];
+    const auto deadline = steady_clock::now() + limit;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return n == 0;
+    }
+}
 
 // jobsim with its alarm listener on a free port, logging to a file.
 class AlarmListener : public ::testing::Test {
 protected:
+    explicit AlarmListener(std::vector<std::string> options = {}) : jobsim(withLog(std::move(options))) {}
+
+    std::vector<std::string> withLog(std::vector<std::string> options) const
+    {
+        options.insert(options.begin(), {"--log", logFile.toStdString(), "--alarm-port", "0"});
+        return options;
+    }
+
     // The alarm lines logged, once `count` have come (or the wait is over).
     std::vector<QJsonObject> alarms(std::size_t count) const
     {
@@ -46,23 +95,14 @@ protected:
     // Connects, sends the bytes, and closes.
     void sendRaw(const std::string& bytes) const
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(jobsim.alarmPort()));
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        for (std::size_t sent = 0; sent < bytes.size();) {
-            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            ASSERT_GT(n, 0);
-            sent += static_cast<std::size_t>(n);
-        }
+        const int fd = connectTo(jobsim.alarmPort());
+        sendAll(fd, bytes);
         ::close(fd);
     }
 
     QTemporaryDir dir;
     QString logFile = dir.filePath("jobsim.log");
-    JobsimProcess jobsim{{"--log", logFile.toStdString(), "--alarm-port", "0"}};
+    JobsimProcess jobsim;
 };
 
 TEST_F(AlarmListener, PindrelsLineArrivesAndIsLoggedExactly)
@@ -144,12 +184,7 @@ TEST_F(AlarmListener, ConnectionsAreServedSideBySide)
 {
     // A tool that holds its connection open (as pindrel does while its box
     // is shown) keeps no other from being heard.
-    const int waiting = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(jobsim.alarmPort()));
-    ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int waiting = connectTo(jobsim.alarmPort());
     sendRaw("CH:Gate#AD:1");
     const auto heard = alarms(1);
     ASSERT_EQ(heard.size(), 1u);
@@ -158,12 +193,48 @@ TEST_F(AlarmListener, ConnectionsAreServedSideBySide)
     EXPECT_EQ(alarms(2).size(), 2u);
 }
 
+// The listener's time-out, shortened: a tool that keeps its connection
+// open is let go once it passes, and what it sent is heard then.
+class AlarmListenerTimeout : public AlarmListener {
+protected:
+    AlarmListenerTimeout() : AlarmListener({"--alarm-timeout-ms", "400"}) {}
+};
+
+TEST_F(AlarmListenerTimeout, AConnectionHeldOpenIsClosedAfterTheTimeOutAndHeard)
+{
+    const int held = connectTo(jobsim.alarmPort());
+    const auto connected = std::chrono::steady_clock::now();
+    sendAll(held, "CH:Gate#AD:1");
+    ASSERT_TRUE(closedByPeer(held, std::chrono::seconds(20))) << "the listener kept the connection";
+    const auto waited = std::chrono::steady_clock::now() - connected;
+    ::close(held);
+    // The listener took the connection after it was made, so its time ran out no sooner.
+    EXPECT_GE(waited, std::chrono::milliseconds(400) - std::chrono::milliseconds(50));
+    const auto heard = alarms(1);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0]["location"].toString(), "Gate");
+    EXPECT_EQ(heard[0]["value"].toString(), "1");
+}
+
 TEST(AlarmListenerPort, ATakenPortIsReportedAndJobsAreServedAllTheSame)
 {
     const RefusingPort taken;
     JobsimProcess jobsim({"--alarm-port", std::to_string(taken.port())});
     EXPECT_EQ(jobsim.alarmPort(), 0);
-    EXPECT_GT(jobsim.port(), 0) << "jobsim went on to serve jobs";
+    const std::string said = "jobsim: no alarm listener: cannot listen for alarms on 127.0.0.1:"
+        + std::to_string(taken.port()) + ": Address already in use";
+    EXPECT_EQ(jobsim.startLines(), std::vector<std::string>{said});
+
+    // A request of no job at all is still answered, as a failure of type S.
+    const int fd = connectTo(jobsim.port());
+    sendAll(fd, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    std::string answer;
+    char buffer[1024];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_NE(answer.find("msgtype=\"S\""), std::string::npos) << answer;
 }
 
 } // namespace

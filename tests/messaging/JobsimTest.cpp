@@ -90,6 +90,29 @@ TEST_F(Jobsim, SavedPresetsOutliveARestartAndStayPerNode)
     EXPECT_EQ(parsed(job("LoadPresetByNodeKey", {{"NodeKey", "x' OR '1'='1"}})).GetRecordCount("TblPresetConfig"), 0);
 }
 
+// The console writes each text escaped as its own document does, jobsim
+// reads it with its own code and writes it back: both ends must keep every
+// character, carriage returns and blanks included.
+TEST_F(Jobsim, NamesComeBackAsTheConsoleSentThem)
+{
+    const Values names{{"markup", "a<b>&c\"d'e ]]"}, {"line ends", "one\r\ntwo\rthree\n"},
+                       {"blanks only", "   "}, {"blanks around", " Gate 1 "}, {"empty", ""},
+                       {"not ASCII", "\xE5\xA4\xA7\xE9\x96\x80 \xC3\xA9"}};
+    start();
+    int number = 0;
+    for (const auto& [row, name] : names)
+        job("SavePreset", {{"NodeKey", "N1"}, {"PresetNo", std::to_string(++number)}, {"PresetName", name}});
+    MessageDocument table =
+        parsed(job("LoadPresetByNodeKey", {{"NodeKey", "N1"}})).SelectDocument("/KovMSG/TblPresetConfig");
+    ASSERT_EQ(table.GetRecordCount("TblPresetConfig"), static_cast<std::int32_t>(names.size()));
+    for (const auto& [row, name] : names) {
+        EXPECT_EQ(table.GetValue("PresetName"), name) << row;
+        table.MoveNext();
+    }
+    EXPECT_EQ(parsed(device("N1", "SetPatrolList", {{"PatrolList", "1,2\r\n3 <&>"}})).GetValue("PatrolList"),
+              "1,2\r\n3 <&>");
+}
+
 TEST_F(Jobsim, ConfigReportsTheTwentyDevicePositionsInCrLfLines)
 {
     start();
@@ -248,7 +271,8 @@ TEST(JobsimCommandLine, HelpDescribesEveryOption)
     while (std::fgets(buffer, sizeof buffer, help))
         text += buffer;
     EXPECT_EQ(pclose(help), 0);
-    for (const char* option : {"--port", "--db", "--log", "--refuse", "--delay-ms", "--help"})
+    for (const char* option :
+         {"--port", "--db", "--log", "--refuse", "--delay-ms", "--alarm-port", "--alarm-timeout-ms", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 extern char** environ;
@@ -44,6 +45,8 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
     while (!announced && std::fgets(line, sizeof line, stream) != nullptr) {
         std::sscanf(line, "alarm listener on 127.0.0.1:%d", &alarmPort_);
         announced = std::sscanf(line, "jobsim listening on 127.0.0.1:%d", &port_) == 1;
+        if (!announced)
+            startLines_.emplace_back(line, std::strcspn(line, "\n"));
     }
     std::fclose(stream);
     if (!announced) {

@@ -16,6 +16,8 @@ public:
     int port() const { return port_; }
     // The alarm listener's port; 0 when it has none.
     int alarmPort() const { return alarmPort_; }
+    // What jobsim printed before it said it listens, each line without its end.
+    const std::vector<std::string>& startLines() const { return startLines_; }
     // Ends jobsim at once, as a crash would (SIGKILL), and waits for it.
     void kill();
 
@@ -23,4 +25,5 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
     int alarmPort_ = 0;
+    std::vector<std::string> startLines_;
 };

@@ -9,7 +9,7 @@
 #include "RecordingDialogs.h"
 #include "StreamingPlayer.h"
 #include "Trace.h"
-#include "TraceFileBox.h"
+#include "AppendTraceTo.h"
 #include "TraceWindow.h"
 #include "TracingPlayer.h"
 #include "WaitForEvents.h"

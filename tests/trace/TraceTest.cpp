@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +127,79 @@ TEST(Trace, AFileThatCannotBeWrittenIsToldOnceAndTheTraceGoesOn)
         ASSERT_EQ(told.size(), 1u);
         EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
         EXPECT_EQ(whatIsKept(trace), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
+std::vector<std::string> linesOf(const std::string& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// How many descriptors of this process are open on `file`.
+int descriptorsOn(const std::string& file)
+{
+    const std::filesystem::path target = std::filesystem::canonical(file);
+    int open = 0;
+    for (const auto& descriptor : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone; // the iterator's own descriptor may have closed meanwhile
+        if (std::filesystem::read_symlink(descriptor.path(), gone) == target)
+            ++open;
+    }
+    return open;
+}
+
+TEST(Trace, ALaterFileTakesOverAndTheEarlierIsClosed)
+{
+    QTemporaryDir dir;
+    const std::string first = dir.filePath("first.jsonl").toStdString();
+    const std::string second = dir.filePath("second.jsonl").toStdString();
+    const auto unexpected = [](const std::string& reason) { ADD_FAILURE() << reason; };
+    Trace trace;
+    trace.writeTo(first, unexpected);
+    trace.add(entryNamed("one"));
+    trace.writeTo(second, unexpected);
+    trace.add(entryNamed("two"));
+
+    EXPECT_EQ(descriptorsOn(first), 0) << "the earlier file is still open";
+    EXPECT_EQ(descriptorsOn(second), 1);
+    const std::vector<std::string> earlier = linesOf(first);
+    ASSERT_EQ(earlier.size(), 1u);
+    EXPECT_NE(earlier[0].find("\"what\":\"one\""), std::string::npos) << earlier[0];
+    const std::vector<std::string> later = linesOf(second);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NE(later[0].find("\"what\":\"two\""), std::string::npos) << later[0];
+}
+
+// The one told that the file failed may trace that itself: telling it must
+// not hold the trace's lock. Run on a thread of its own, so that a trace
+// that locks itself out fails this test instead of hanging it.
+TEST(Trace, TheOneToldOfAFailedFileMayAddAnEntry)
+{
+    for (const char* file : {"/proc/orvane-no-such-folder/trace.jsonl", "/dev/full"}) {
+        SCOPED_TRACE(file);
+        const auto trace = std::make_shared<Trace>();
+        const auto finished = std::make_shared<std::promise<void>>();
+        std::future<void> done = finished->get_future();
+        std::thread([trace, finished, file] {
+            Trace* traced = trace.get(); // not the owner: the trace keeps the function
+            trace->writeTo(file, [traced](const std::string& reason) { traced->add(entryNamed("told: " + reason)); });
+            trace->add(entryNamed("a"));
+            finished->set_value();
+        }).detach();
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "adding an entry from the failure's function locked the trace";
+            continue; // the stuck thread keeps what it uses
+        }
+        const std::vector<std::string> kept = whatIsKept(*trace);
+        ASSERT_EQ(kept.size(), 2u);
+        const auto told = std::find_if(kept.begin(), kept.end(), [](const std::string& what) {
+            return what.rfind("told: Cannot", 0) == 0;
+        });
+        EXPECT_NE(told, kept.end());
     }
 }
 

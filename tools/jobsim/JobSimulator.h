@@ -1,5 +1,6 @@
 #pragma once
 #include "JobsimOptions.h"
+#include "KovMessage.h"
 #include "PresetStore.h"
 #include "RequestLog.h"
 
@@ -7,9 +8,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-
-class MessageDocument;
-class ReplyWriter;
 
 // Reads one request, runs its job or device command and composes the reply.
 // Never throws for bad input: such a request is answered with type "S".
@@ -30,9 +28,8 @@ private:
         std::string patrolList;
     };
 
-    void runJob(const std::string& job, const std::string& command, const MessageDocument& message,
-                ReplyWriter& reply);
-    void runDeviceCommand(const std::string& command, const MessageDocument& message, ReplyWriter& reply);
+    void runJob(const std::string& job, const std::string& command, const KovMessage& message, KovWriter& reply);
+    void runDeviceCommand(const std::string& command, const KovMessage& message, KovWriter& reply);
 
     const std::map<std::string, std::string> refusals_;
     PresetStore& presets_;

@@ -26,6 +26,8 @@ JobsimOptions parseJobsimOptions(const std::vector<std::string>& args)
             options.delayMs = wholeNumber(option, value, 0, 3600000);
         else if (option == "--alarm-port")
             options.alarmPort = value == "none" ? std::nullopt : std::optional(wholeNumber(option, value, 0, 65535));
+        else if (option == "--alarm-timeout-ms")
+            options.alarmTimeoutMs = wholeNumber(option, value, 1, 3600000);
         else if (option == "--refuse") {
             const auto equals = value.find('=');
             const std::string type = equals == std::string::npos ? "" : value.substr(equals + 1);
@@ -44,7 +46,7 @@ JobsimOptions parseJobsimOptions(const std::vector<std::string>& args)
 std::string jobsimUsage()
 {
     return R"(Usage: jobsim --port N [--db FILE] [--log FILE] [--refuse COMMAND=TYPE]... [--delay-ms N]
-              [--alarm-port N|none]
+              [--alarm-port N|none] [--alarm-timeout-ms N]
 
 A stand-in for the product's job server. It listens on 127.0.0.1 only and
 answers each HTTP POST / whose body is a KovMSG request:
@@ -75,9 +77,13 @@ Options:
                        on 127.0.0.1:N"; none: no listener). A port in use is
                        reported and jobsim goes on serving jobs. Connections
                        are served side by side, each until the peer closes or
-                       30 s pass; at most 4096 bytes of each are kept. The log
-                       gets one JSON object per connection: the bytes escaped,
-                       the location and value, or why they are no alarm line.
+                       the alarm time-out passes; at most 4096 bytes of each
+                       are kept. The log gets one JSON object per connection:
+                       the bytes escaped, the location and value, or why they
+                       are no alarm line.
+  --alarm-timeout-ms N how long the alarm listener serves one connection at
+                       most (30000 by default): an alarm tool may hold its
+                       connection open while it shows a box.
   --help               this text.
 )";
 }

@@ -14,6 +14,8 @@ struct JobsimOptions {
     int delayMs = 0;
     // The alarm listener's port: 8001 by default, 0 for a free one, none when off.
     std::optional<int> alarmPort = 8001;
+    // How long the alarm listener serves one connection at most.
+    int alarmTimeoutMs = 30000;
     bool help = false;
 };
 

@@ -1,12 +1,14 @@
 #pragma once
-#include "Sqlite.h"
-
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-// The saved preset names per node key, in a SQLite file or in memory.
-// A SQLite failure throws Failure with SQLite's own description.
+struct sqlite3;
+
+// The saved preset names per node key, in a SQLite file or in memory. A
+// SQLite failure throws std::runtime_error with SQLite's own description.
+// Used under the simulator's lock, one thread at a time.
 class PresetStore {
 public:
     // An empty file name keeps the presets in memory.
@@ -17,5 +19,8 @@ public:
     void save(const std::string& nodeKey, int presetNo, const std::string& presetName);
 
 private:
-    SqliteDatabase db_;
+    struct Close {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Close> db_;
 };

@@ -13,7 +13,7 @@ bool isSecret(const std::string& name)
 }
 
 // [["name","value"],...]; `nested` replaces the text of the named value.
-std::string pairs(const std::vector<MessageDocument::NamedText>& items, const std::string& nestedName = {},
+std::string pairs(const std::vector<NamedText>& items, const std::string& nestedName = {},
                   const std::string& nested = {})
 {
     std::string json = "[";

@@ -1,6 +1,6 @@
 #pragma once
 #include "JsonLinesFile.h"
-#include "MessageDocument.h"
+#include "KovMessage.h"
 
 #include <string>
 #include <vector>
@@ -8,16 +8,16 @@
 // What jobsim read from one request.
 struct LoggedRequest {
     struct Nested {
-        std::vector<MessageDocument::NamedText> attributes;
-        std::vector<MessageDocument::NamedText> values;
+        std::vector<NamedText> attributes;
+        std::vector<NamedText> values;
         std::string error; // set when the nested text could not be read
     };
 
     std::string msgType;
     std::string job;
     std::string command;
-    std::vector<MessageDocument::NamedText> attributes;
-    std::vector<MessageDocument::NamedText> values;
+    std::vector<NamedText> attributes;
+    std::vector<NamedText> values;
     std::string nestedName; // the value that carries a nested message
     Nested nested;
     std::string error; // set when the request itself could not be read

@@ -50,8 +50,9 @@ int main(int argc, char** argv)
         std::unique_ptr<AlarmListener> alarms;
         if (options.alarmPort) {
             try {
-                alarms = std::make_unique<AlarmListener>(*options.alarmPort, std::chrono::seconds(30),
-                                                         [&log](const AlarmLine& line) { log.writeLine(line.toJson()); });
+                alarms = std::make_unique<AlarmListener>(
+                    *options.alarmPort, std::chrono::milliseconds(options.alarmTimeoutMs),
+                    [&log](const AlarmLine& line) { log.writeLine(line.toJson()); });
                 std::cout << "alarm listener on " << host << ":" << alarms->port() << std::endl;
             } catch (const std::exception& error) {
                 std::cout << "jobsim: no alarm listener: " << error.what() << std::endl;

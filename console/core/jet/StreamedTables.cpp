@@ -2,177 +2,23 @@
 
 #include "DoubleQuoted.h"
 #include "Failure.h"
+#include "StreamedRow.h"
+#include "ValueIndex.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 
 using namespace table_stream;
+using streamed_row::load;
+using streamed_row::Value;
 
 namespace {
-constexpr std::uint32_t NoRow = std::numeric_limits<std::uint32_t>::max();
 constexpr const char* Module = "streamed_table";
-
-template <typename T>
-T load(const char* at)
-{
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-// One value of a row: its tag (0 for null) and its bytes after the tag.
-struct Value {
-    char tag = 0;
-    const char* at = nullptr;
-
-    // The bytes a lookup compares: a whole number's four bytes, a text's or
-    // blob's own bytes.
-    std::string_view key() const
-    {
-        if (tag == IntegerTag)
-            return {at, sizeof(std::int32_t)};
-        return {at + sizeof(std::uint32_t), load<std::uint32_t>(at)};
-    }
-
-    std::size_t size() const
-    {
-        switch (tag) {
-        case IntegerTag:
-            return sizeof(std::int32_t);
-        case RealTag:
-            return sizeof(double);
-        default:
-            return sizeof(std::uint32_t) + load<std::uint32_t>(at);
-        }
-    }
-};
-
-// Runs visit(column, value) over a row's values, each column numbered from 1.
-// A column given twice takes its last value, as a second bind would.
-template <typename Visit>
-void forEachValue(const char* row, Visit visit)
-{
-    for (;;) {
-        const auto column = load<std::uint16_t>(row);
-        if (column == RowEnd)
-            return;
-        const Value value{row[sizeof column], row + sizeof column + 1};
-        visit(column, value);
-        row = value.at + value.size();
-    }
-}
-
-Value valueOf(const char* row, int column)
-{
-    Value found;
-    forEachValue(row, [&](int at, const Value& value) {
-        if (at == column)
-            found = value;
-    });
-    return found;
-}
-
-// Kinds whose values a lookup finds by their bytes: SQLite's "=" under the
-// binary collation compares texts and blobs byte by byte, and whole numbers
-// by value. Reals are left to a scan (0.0 = -0.0).
-bool indexable(ColumnKind kind)
-{
-    return kind != ColumnKind::Single && kind != ColumnKind::Double;
-}
-
-// Eight bytes at a time: keys are short, and looked up once for each row
-// of the other side of a join.
-std::uint64_t hashOf(std::string_view bytes)
-{
-    constexpr std::uint64_t Mix = 0x9e3779b97f4a7c15u;
-    std::uint64_t hash = bytes.size() * Mix;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8)
-        hash = (hash ^ load<std::uint64_t>(bytes.data() + at)) * Mix;
-    if (at < bytes.size()) {
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
-        hash = (hash ^ tail) * Mix;
-    }
-    return hash ^ (hash >> 32);
-}
 } // namespace
-
-// The rows of one column chained by hash: each bucket's chain runs in row
-// order, as an SQLite index lists the rows of one key. Each row's hash is
-// kept, so a chain is walked without reading the rows of other keys.
-class ValueIndex {
-public:
-    ValueIndex(const StreamedTables::Table& table, int column) : table_(table), column_(column)
-    {
-        std::size_t buckets = 2;
-        while (buckets < 2 * table.rows.size())
-            buckets *= 2;
-        mask_ = buckets - 1;
-        heads_.assign(buckets, NoRow);
-        next_.assign(table.rows.size(), NoRow);
-        hashes_.assign(table.rows.size(), 0);
-        for (std::size_t row = table.rows.size(); row-- > 0;) {
-            const Value value = valueOf(table.rows[row], column);
-            if (!value.tag)
-                continue;
-            const std::uint64_t hash = hashOf(value.key());
-            std::uint32_t& head = heads_[hash & mask_];
-            next_[row] = head;
-            hashes_[row] = static_cast<std::uint32_t>(hash);
-            head = static_cast<std::uint32_t>(row);
-        }
-    }
-
-    // The first row holding key, or NoRow.
-    std::uint32_t first(std::string_view key) const
-    {
-        const std::uint64_t hash = hashOf(key);
-        return match(heads_[hash & mask_], key, static_cast<std::uint32_t>(hash));
-    }
-    // The next row after row holding key, or NoRow.
-    std::uint32_t next(std::uint32_t row, std::string_view key) const
-    {
-        return match(next_[row], key, hashes_[row]);
-    }
-
-private:
-    std::uint32_t match(std::uint32_t row, std::string_view key, std::uint32_t hash) const
-    {
-        while (row != NoRow && (hashes_[row] != hash || valueOf(table_.rows[row], column_).key() != key))
-            row = next_[row];
-        return row;
-    }
-
-    const StreamedTables::Table& table_;
-    int column_;
-    std::size_t mask_ = 0;
-    std::vector<std::uint32_t> heads_;
-    std::vector<std::uint32_t> next_;
-    std::vector<std::uint32_t> hashes_;
-};
-
-char valueTag(ColumnKind kind)
-{
-    switch (kind) {
-    case ColumnKind::Integer:
-    case ColumnKind::Boolean:
-        return IntegerTag;
-    case ColumnKind::Single:
-    case ColumnKind::Double:
-        return RealTag;
-    case ColumnKind::Text:
-        return TextTag;
-    case ColumnKind::Blob:
-        return BlobTag;
-    }
-    return 0;
-}
 
 StreamedTables::Table::Table(std::size_t number, std::vector<StreamColumn> columns)
     : number(number), columns(std::move(columns)), indexes(this->columns.size())
@@ -229,7 +75,7 @@ struct TableCursor : sqlite3_vtab_cursor {
     {
         if (!read) {
             values.assign(table->columns.size(), Value{});
-            forEachValue(table->rows[row],
+            streamed_row::forEachValue(table->rows[row],
                          [this](int at, const Value& value) { values[static_cast<std::size_t>(at - 1)] = value; });
             read = true;
         }
@@ -303,7 +149,7 @@ int tableBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info)
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& constraint = info->aConstraint[i];
         if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ || constraint.iColumn < 0
-            || !indexable(table.columns[static_cast<std::size_t>(constraint.iColumn)].kind)
+            || !ValueIndex::indexes(table.columns[static_cast<std::size_t>(constraint.iColumn)].kind)
             || sqlite3_stricmp(sqlite3_vtab_collation(info, i), "BINARY") != 0)
             continue;
         info->aConstraintUsage[i].argvIndex = 1;
@@ -353,7 +199,7 @@ int tableFilter(sqlite3_vtab_cursor* base, int idxNum, const char* /*idxStr*/, i
             if (lookupKey(table.columns[static_cast<std::size_t>(column)].kind, argv[0], cursor->key)) {
                 std::unique_ptr<ValueIndex>& index = table.indexes[static_cast<std::size_t>(column)];
                 if (!index)
-                    index = std::make_unique<ValueIndex>(table, column + 1);
+                    index = std::make_unique<ValueIndex>(table.rows, column + 1);
                 cursor->index = index.get();
                 cursor->moveTo(index->first(cursor->key));
                 return SQLITE_OK;

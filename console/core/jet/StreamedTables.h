@@ -12,13 +12,12 @@ class ValueIndex;
 
 // The tables received from the reader, kept as they came: each message is
 // kept whole and a row is the place in it where the row's values start (laid
-// out as in TableStreamFormat.h, and checked on arrival). SQLite reads each
-// table as a virtual table of the same name and columns, so loading copies
-// no value and builds no b-tree: a lookup by value on a column (a join)
-// builds that column's hash index the first time. For 100,000 devices,
-// copying the rows into SQLite tables and indexing the join columns took
-// 1.6 billion instructions; keeping them takes 0.2 billion, in about the
-// same memory.
+// out as in TableStreamFormat.h, checked on arrival, read by StreamedRow.h).
+// SQLite reads each table as a virtual table of the same name and columns,
+// so loading copies no value and builds no b-tree: a lookup by value on a
+// column (a join) builds that column's hash index (ValueIndex) the first
+// time. That is what keeps "Load Device" on a large catalogue within its
+// time and memory (bench/catalogue measures both).
 class StreamedTables {
 public:
     struct Table {
@@ -50,6 +49,3 @@ private:
     std::vector<std::unique_ptr<char[]>> messages_;
     std::vector<std::unique_ptr<Table>> tables_;
 };
-
-// The stream's tag of a value of that kind.
-char valueTag(ColumnKind kind);

@@ -51,6 +51,24 @@ constexpr const char* declaredType(ColumnKind kind)
     return nullptr;
 }
 
+// The stream's tag of a value of that kind.
+constexpr char valueTag(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Boolean:
+        return table_stream::IntegerTag;
+    case ColumnKind::Single:
+    case ColumnKind::Double:
+        return table_stream::RealTag;
+    case ColumnKind::Text:
+        return table_stream::TextTag;
+    case ColumnKind::Blob:
+        return table_stream::BlobTag;
+    }
+    return 0;
+}
+
 struct StreamColumn {
     std::string name;
     ColumnKind kind;

@@ -1,4 +1,4 @@
-#include "TraceFileBox.h"
+#include "AppendTraceTo.h"
 
 #include "Dialogs.h"
 #include "Trace.h"

@@ -1,0 +1,16 @@
+#pragma once
+#include "StreamTemplates.h"
+
+#include <string>
+
+class Trace;
+
+// What the streaming player needs besides the camera: how long a camera may
+// take, the relay's address template, the templates of cameras without ONVIF.
+struct StreamingSettings {
+    int cameraTimeoutSeconds = 10;
+    std::string relayUrl;
+    StreamTemplates templates;
+    // Where the cameras' ONVIF calls and the streams' changes are told, when set.
+    Trace* trace = nullptr;
+};
