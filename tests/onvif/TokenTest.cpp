@@ -3,10 +3,10 @@
 // its action at the service's path; and no secret in any failure text, even
 // from a camera that repeats them.
 #include "CameraAnswers.h"
+#include "CameraRequests.h"
 #include "FailureOf.h"
 #include "OnvifClient.h"
 #include "RawServer.h"
-#include "SoapRequest.h"        // camsim's reading of a request
 #include "UsernameTokenCheck.h" // camsim's check of a token
 
 #include <gtest/gtest.h>
@@ -17,20 +17,6 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-std::string bodyOf(const std::string& request)
-{
-    return request.substr(request.find("\r\n\r\n") + 4);
-}
-
-std::string headerOf(const std::string& request, const std::string& name)
-{
-    const auto start = request.find("\r\n" + name + ": ");
-    if (start == std::string::npos)
-        return {};
-    const auto value = start + name.size() + 4;
-    return request.substr(value, request.find("\r\n", value) - value);
-}
 
 pugi::xml_node usernameToken(const SoapRequest& request)
 {
