@@ -16,7 +16,10 @@ inline std::string soap12(const std::string& body)
            "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
            "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
            "xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\" "
-           "xmlns:ter=\"http://www.onvif.org/ver10/error\"><env:Body>"
+           "xmlns:ter=\"http://www.onvif.org/ver10/error\" xmlns:tr2=\"http://www.onvif.org/ver20/media/wsdl\" "
+           "xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\" xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\" "
+           "xmlns:wsa=\"http://www.w3.org/2005/08/addressing\" xmlns:tns1=\"http://www.onvif.org/ver10/topics\">"
+           "<env:Body>"
         + body + "</env:Body></env:Envelope>";
 }
 

@@ -40,3 +40,15 @@ inline SoapRequest soapOf(const std::string& request)
 {
     return readSoapRequest(bodyOf(request));
 }
+
+// The namespace an element of a request belongs to, as the camera resolves its prefix.
+inline std::string namespaceOf(pugi::xml_node node)
+{
+    const std::string name = node.name();
+    const auto colon = name.find(':');
+    const std::string declaration = colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon);
+    for (; node; node = node.parent())
+        if (const pugi::xml_attribute found = node.attribute(declaration.c_str()))
+            return found.value();
+    return {};
+}

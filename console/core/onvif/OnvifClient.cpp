@@ -97,10 +97,11 @@ milliseconds offsetOf(sys_seconds camera, system_clock::time_point sent, system_
     return duration_cast<milliseconds>(camera + milliseconds(500) - (sent + (received - sent) / 2));
 }
 
-// "+3600 s", "-0.5 s"
+// "+3600 s", "-2 s": the Date tells whole seconds.
 std::string signedSeconds(milliseconds offset)
 {
-    return (offset.count() >= 0 ? "+" : "") + shortestText(static_cast<double>(offset.count()) / 1000) + " s";
+    const long long whole = round<seconds>(offset).count();
+    return (whole >= 0 ? "+" : "") + std::to_string(whole) + " s";
 }
 
 // The faults cameras answer a refused token with, a token too old among them.
