@@ -11,7 +11,7 @@ RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-
 PACKAGING_PACKAGES=(dpkg-dev file)
 # desktop-file-validate checks the package's menu entries.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
-  clang libclang-rt-14-dev llvm gstreamer1.0-libav)
+  clang libclang-rt-14-dev llvm gstreamer1.0-libav curl)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 
