@@ -9,6 +9,8 @@
 #include "LoopbackPort.h"
 #include "OnvifClient.h"
 #include "RawServer.h"
+#include "TimeText.h"
+#include "UtcText.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,47 @@ const std::string LocalTimeOnly =
     "<tt:LocalDateTime><tt:Time><tt:Hour>9</tt:Hour><tt:Minute>0</tt:Minute><tt:Second>0</tt:Second></tt:Time>"
     "<tt:Date><tt:Year>2025</tt:Year><tt:Month>6</tt:Month><tt:Day>1</tt:Day></tt:Date></tt:LocalDateTime>"
     "</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>";
+
+// The times cameras write, read to the millisecond or refused.
+TEST(CameraTimes, ReadInEveryFormCamerasUse)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool httpDate; // read as an HTTP Date, else as an XML dateTime
+        std::string expected; // "none" when refused
+    } rows[] = {
+        {"HTTP date", "Sun, 06 Nov 1994 08:49:37 GMT", true, "1994-11-06T08:49:37.000Z"},
+        {"HTTP date, the older form", "Sunday, 06-Nov-94 08:49:37 GMT", true, "1994-11-06T08:49:37.000Z"},
+        {"HTTP date, the older form this century", "Monday, 02-Mar-26 10:00:00 GMT", true,
+         "2026-03-02T10:00:00.000Z"},
+        {"HTTP date, C's form", "Sun Nov  6 08:49:37 1994", true, "1994-11-06T08:49:37.000Z"},
+        {"HTTP date, blanks around", " Sat, 29 Feb 2020 23:59:59 GMT ", true, "2020-02-29T23:59:59.000Z"},
+        {"HTTP date of no day", "Mon, 30 Feb 2026 10:00:00 GMT", true, "none"},
+        {"HTTP date in another zone", "Sun, 06 Nov 1994 08:49:37 CET", true, "none"},
+        {"HTTP date cut short", "Sun, 06 Nov 1994 08:49", true, "none"},
+        {"HTTP date with more after it", "Sun, 06 Nov 1994 08:49:37 GMT x", true, "none"},
+        {"XML time in UTC", "2026-03-01T12:00:00Z", false, "2026-03-01T12:00:00.000Z"},
+        {"XML time with a fraction", "2026-03-01T12:00:00.25Z", false, "2026-03-01T12:00:00.250Z"},
+        {"XML time a zone east", "2026-03-01T13:30:00.5+01:30", false, "2026-03-01T12:00:00.500Z"},
+        {"XML time a zone west, across midnight", "2026-02-28T20:00:00-05:00", false, "2026-03-01T01:00:00.000Z"},
+        {"XML time without a zone", "2026-03-01T12:00:00", false, "2026-03-01T12:00:00.000Z"},
+        {"XML time with an empty fraction", "2026-03-01T12:00:00.Z", false, "none"},
+        {"XML time of no hour", "2026-03-01T24:00:00Z", false, "none"},
+        {"XML date alone", "2026-03-01", false, "none"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<CameraTime> read;
+        if (row.httpDate) {
+            if (const auto date = onvif::readHttpDate(row.text))
+                read = *date;
+        } else {
+            read = onvif::readXmlDateTime(row.text);
+        }
+        EXPECT_EQ(read ? utcMillisecondsText(*read) : "none", row.expected);
+    }
+}
 
 TEST(Clock, NotReadFromTheCameraComesFromItsDateOrIsZero)
 {

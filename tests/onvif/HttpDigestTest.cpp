@@ -195,7 +195,10 @@ std::vector<RawServer::Answer> script(const DigestCheck& check, const std::vecto
                 if (step.stale && !headerOf(request, "Authorization").empty())
                     if (const std::string why = check.verify(request, DigestCheck::fields(request)["nonce"], step.count); !why.empty())
                         note(why);
-                return answerWith("401 Unauthorized", {{"WWW-Authenticate", check.challenge(step.nonce, step.stale)}},
+                // Basic offered too, in a field of its own before Digest's.
+                return answerWith("401 Unauthorized",
+                                  {{"WWW-Authenticate", "Basic realm=\"" + DigestCheck::Realm + "\""},
+                                   {"WWW-Authenticate", check.challenge(step.nonce, step.stale)}},
                                   "<html>401</html>");
             }
             if (const std::string why = check.verify(request, step.nonce, step.count); !why.empty())

@@ -226,6 +226,11 @@ Service OnvifClient::mediaService() const
     return session_->media2 ? Service::Media2 : Service::Media;
 }
 
+OnvifClient::Round OnvifClient::newRound(const std::string& operation) const
+{
+    return {{operation, camera_.host, camera_.port, 0, 0, {}, "ok", {}, {}}, {camera_.password}, steady_clock::now()};
+}
+
 void OnvifClient::tell(Round& round, const std::string& outcome) const
 {
     round.record.duration = duration_cast<milliseconds>(steady_clock::now() - round.started);
@@ -244,9 +249,7 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
     int challenges = 0;
     bool versionChanged = false, clockRetried = false;
     for (;;) {
-        round = Round{{request.operationName(), camera_.host, camera_.port, 0, 0, {}, "ok", {}, {}},
-                      {camera_.password},
-                      steady_clock::now()};
+        round = newRound(request.operationName());
         const int timeout = timeoutSeconds(call.timeout);
 
         // What the camera has taught the client so far.
@@ -358,7 +361,7 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
 template <typename Read>
 auto OnvifClient::exchange(const SoapEnvelope& request, Read read, const Call& call)
 {
-    Round round{{request.operationName(), camera_.host, camera_.port, 0, 0, {}, "ok", {}, {}}, {camera_.password}};
+    Round round = newRound(request.operationName());
     try {
         std::optional<Answer> answer;
         converse(request, call, round, answer);
@@ -403,7 +406,7 @@ void OnvifClient::synchronizeClock()
     // The camera does add: its tokens are made on the clock its HTTP Date
     // tells, or on ours.
     session_->setClock(dateOffset_.value_or(milliseconds(0)), dateOffset_ ? ClockSource::HttpDate : ClockSource::None);
-    Round note{{request.operationName(), camera_.host, camera_.port, 0, 0, {}, {}, {}, {}}, {camera_.password}};
+    Round note = newRound(request.operationName());
     tell(note, "the camera's clock is not read (" + why + "): "
                    + (dateOffset_ ? "its offset is taken from its HTTP Date, " + signedSeconds(*dateOffset_)
                                   : std::string("its offset is taken as 0 (no HTTP Date)")));

@@ -132,6 +132,7 @@ private:
     // refused as too old made again on the camera's clock from its Date.
     void converse(const onvif::SoapEnvelope& request, const Call& call, Round& round,
                   std::optional<onvif::Answer>& answer);
+    Round newRound(const std::string& operation) const;
     void tell(Round& round, const std::string& outcome) const;
     // An operation that answers with nothing but its response element.
     void command(const onvif::SoapEnvelope& request);
