@@ -1,4 +1,4 @@
-// HTTP Digest: the worked example of the Digest standard, the challenges
+// HTTP Digest: its published worked example, the challenges
 // cameras write, which one the client answers and what it says when it
 // answers none; then scripted cameras that check each answer with GLib's
 // hashes (a check curl's answers pass too): the nonce count rising across
@@ -37,7 +37,7 @@ std::string words(const std::vector<onvif::HttpChallenge>& challenges)
     return text;
 }
 
-// The challenges of the Digest standard's worked example, SHA-256 offered
+// The challenges of HTTP Digest's published worked example, SHA-256 offered
 // before MD5, and the answer it gives with its client nonce.
 const std::string ExampleSha256 = "Digest realm=\"http-auth@example.org\", qop=\"auth, auth-int\", algorithm=SHA-256, "
                                   "nonce=\"7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v\", "

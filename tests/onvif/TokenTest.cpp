@@ -4,6 +4,7 @@
 // from a camera that repeats them.
 #include "CameraAnswers.h"
 #include "CameraRequests.h"
+#include "DigestCheck.h"
 #include "FailureOf.h"
 #include "OnvifClient.h"
 #include "RawServer.h"
@@ -131,6 +132,35 @@ TEST(Secrets, NeverShowInFailuresOrTheTrace)
         for (const std::string& secret : {password, text(child(token, "Nonce")), text(child(token, "Password"))})
             EXPECT_EQ(shown.find(secret), std::string::npos) << secret << " in " << shown;
     }
+}
+
+// A camera behind HTTP Digest that writes the answer's response and client
+// nonce into its fault: the failure, the trace's outcome and its copies of
+// the request and the answer show neither.
+TEST(Secrets, OfTheDigestLoginNeverShowEither)
+{
+    const std::string password = "hunter2-secret";
+    const DigestCheck check("SHA-256", "root", password);
+    RawServer camera(std::vector<RawServer::Answer>{
+        [&](const std::string&) { return answerWith("401 Unauthorized", {{"WWW-Authenticate", check.challenge("n")}}, ""); },
+        [&](const std::string& request) {
+            auto fields = DigestCheck::fields(request);
+            return httpAnswer("500 Internal Server Error",
+                              fault12("env:Receiver", "ter:Busy",
+                                      "busy with response " + fields["response"] + " cnonce " + fields["cnonce"]));
+        }});
+    OnvifClient client({"127.0.0.1", camera.port(), "root", password});
+    std::vector<OnvifExchange> trace;
+    client.setObserver([&](const OnvifExchange& exchange) { trace.push_back(exchange); });
+
+    const std::string failure = failureOf([&] { client.profiles(); });
+    auto sent = DigestCheck::fields(camera.requests().at(1));
+    ASSERT_FALSE(sent["response"].empty());
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_NE(failure.find("busy with response *** cnonce ***"), std::string::npos) << failure;
+    for (const std::string& shown : {failure, trace[1].outcome, trace[1].request, trace[1].answer})
+        for (const std::string& secret : {password, sent["response"], sent["cnonce"]})
+            EXPECT_EQ(shown.find(secret), std::string::npos) << secret << " in " << shown;
 }
 
 } // namespace
