@@ -243,6 +243,63 @@ void OnvifClient::tell(Round& round, const std::string& outcome) const
     observer_(told);
 }
 
+// One round trip's request, and what the client knew of the camera when
+// it made it.
+struct OnvifClient::Sending {
+    HttpRequest http;
+    SoapVersion version = SoapVersion::Soap12;
+    milliseconds offset{0};
+    bool token = false;      // signed with a UsernameToken
+    bool authorized = false; // carried a Digest answer
+};
+
+OnvifClient::Sending OnvifClient::prepare(const SoapEnvelope& request, const Call& call, Round& round) const
+{
+    Sending sending;
+    const int timeout = timeoutSeconds(call.timeout);
+    std::optional<onvif::DigestChallenge> challenge;
+    std::uint32_t nonceCount = 0;
+    {
+        const std::lock_guard lock(session_->guard);
+        sending.version = session_->version;
+        sending.offset = session_->clockOffset;
+        challenge = session_->challenge;
+        nonceCount = challenge ? ++session_->nonceCount : 0;
+    }
+    const std::string path =
+        request.address().empty() ? session_->path(request.service()) : onvif::servicePath(request.address());
+
+    // A camera without an account takes requests without a token.
+    std::optional<onvif::UsernameToken> token;
+    if (call.credentials && !camera_.account.empty()) {
+        token = onvif::makeUsernameToken(camera_.password, system_clock::now() + sending.offset);
+        round.secrets.insert(round.secrets.end(), {token->nonce, token->digest});
+    }
+    sending.token = token.has_value();
+    const std::string text = request.text(sending.version, camera_.account, token ? &*token : nullptr);
+    HttpRequest& http = sending.http;
+    http = {camera_.host, camera_.port, path, text, {}, {}, timeout};
+    if (sending.version == SoapVersion::Soap12) {
+        http.contentType = "application/soap+xml; charset=utf-8; action=\"" + request.action() + "\"";
+    } else {
+        http.contentType = "text/xml; charset=utf-8";
+        http.headers.emplace_back("SOAPAction", "\"" + request.action() + "\"");
+    }
+    if (challenge) {
+        const std::string cnonce = onvif::randomHex(16);
+        const onvif::DigestAnswer digest =
+            onvif::answerDigest(*challenge, camera_.account, camera_.password, "POST", path, text, nonceCount, cnonce);
+        http.headers.emplace_back("Authorization", digest.field);
+        round.secrets.insert(round.secrets.end(), {digest.response, cnonce});
+        sending.authorized = true;
+    }
+    for (const auto& [name, value] : http.headers)
+        round.record.request += name + ": " + value + "\n";
+    round.record.request += (http.headers.empty() ? "" : "\n") + text;
+    round.record.requestBytes = text.size();
+    return sending;
+}
+
 void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round& round, std::optional<Answer>& answer)
 {
     bool answeredChallenge = false; // a challenge of this call was answered
@@ -250,52 +307,11 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
     bool versionChanged = false, clockRetried = false;
     for (;;) {
         round = newRound(request.operationName());
-        const int timeout = timeoutSeconds(call.timeout);
-
-        // What the camera has taught the client so far.
-        SoapVersion version;
-        milliseconds offset;
-        std::optional<onvif::DigestChallenge> challenge;
-        std::uint32_t nonceCount = 0;
-        {
-            const std::lock_guard lock(session_->guard);
-            version = session_->version;
-            offset = session_->clockOffset;
-            challenge = session_->challenge;
-            nonceCount = challenge ? ++session_->nonceCount : 0;
-        }
-        const std::string path = request.address().empty() ? session_->path(request.service())
-                                                            : onvif::servicePath(request.address());
-
-        // A camera without an account takes requests without a token.
-        std::optional<onvif::UsernameToken> token;
-        if (call.credentials && !camera_.account.empty()) {
-            token = onvif::makeUsernameToken(camera_.password, system_clock::now() + offset);
-            round.secrets.insert(round.secrets.end(), {token->nonce, token->digest});
-        }
-        const std::string text = request.text(version, camera_.account, token ? &*token : nullptr);
-        HttpRequest http{camera_.host, camera_.port, path, text, {}, {}, timeout};
-        if (version == SoapVersion::Soap12) {
-            http.contentType = "application/soap+xml; charset=utf-8; action=\"" + request.action() + "\"";
-        } else {
-            http.contentType = "text/xml; charset=utf-8";
-            http.headers.emplace_back("SOAPAction", "\"" + request.action() + "\"");
-        }
-        if (challenge) {
-            const std::string cnonce = onvif::randomHex(16);
-            const onvif::DigestAnswer digest = onvif::answerDigest(*challenge, camera_.account, camera_.password,
-                                                                   "POST", path, text, nonceCount, cnonce);
-            http.headers.emplace_back("Authorization", digest.field);
-            round.secrets.insert(round.secrets.end(), {digest.response, cnonce});
-        }
-        for (const auto& [name, value] : http.headers)
-            round.record.request += name + ": " + value + "\n";
-        round.record.request += (http.headers.empty() ? "" : "\n") + text;
-        round.record.requestBytes = text.size();
+        const Sending sending = prepare(request, call, round);
 
         const auto sent = steady_clock::now();
         const auto sentAt = system_clock::now();
-        const HttpOutcome outcome = HttpTransport::instance().post(http, cancel_.get());
+        const HttpOutcome outcome = HttpTransport::instance().post(sending.http, cancel_.get());
         const auto receivedAt = system_clock::now();
         round.record.answerBytes = outcome.body.size();
         const std::vector<std::string> challenged =
@@ -303,7 +319,7 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
         for (const std::string& field : challenged)
             round.record.answer += "WWW-Authenticate: " + field + "\n";
         round.record.answer += (challenged.empty() ? "" : "\n") + outcome.body;
-        checkTransport(outcome, timeout, steady_clock::now() - sent);
+        checkTransport(outcome, sending.http.timeoutSeconds, steady_clock::now() - sent);
         if (deadline_ && steady_clock::now() > *deadline_)
             throw OnvifFailure(Cause::TimedOut, "timed out: the answer came after the deadline");
         std::optional<milliseconds> dateOffset;
@@ -315,7 +331,7 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
 
         if (!challenged.empty()) {
             const onvif::DigestChallenge fresh = onvif::chooseDigest(onvif::readChallenges(challenged));
-            if (challenge && answeredChallenge && !fresh.stale)
+            if (sending.authorized && answeredChallenge && !fresh.stale)
                 throw OnvifFailure(Cause::NotAuthorised, "not authorised (the camera refused the HTTP Digest login)");
             if (++challenges > MostChallenges)
                 throw OnvifFailure(Cause::NotAuthorised, "not authorised (the camera challenged "
@@ -333,7 +349,7 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
         }
 
         answer.emplace(outcome.status, outcome.body, Answer::Check::Later);
-        if (version == SoapVersion::Soap12 && !versionChanged
+        if (sending.version == SoapVersion::Soap12 && !versionChanged
             && (outcome.status == 415 || answer->faultCoded("VersionMismatch"))) {
             versionChanged = true;
             {
@@ -345,12 +361,13 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
                                                 "VersionMismatch");
             continue;
         }
-        if (token && !clockRetried && dateOffset && refusesToken(*answer)
-            && abs(*dateOffset - offset) > ClockTolerance) {
+        if (sending.token && !clockRetried && dateOffset && refusesToken(*answer)
+            && abs(*dateOffset - sending.offset) > ClockTolerance) {
             clockRetried = true;
             session_->setClock(*dateOffset, ClockSource::HttpDate);
             tell(round, "asked again with the clock offset of the camera's HTTP Date (" + signedSeconds(*dateOffset)
-                            + "): the token was refused, made " + signedSeconds(*dateOffset - offset) + " off");
+                            + "): the token was refused, made " + signedSeconds(*dateOffset - sending.offset)
+                            + " off");
             continue;
         }
         answer->check();

@@ -117,6 +117,7 @@ public:
 private:
     struct Session;
     struct Round;
+    struct Sending;
     struct Call {
         bool credentials = true;
         std::optional<std::chrono::seconds> timeout; // the call's own, instead of DefaultTimeout
@@ -127,6 +128,8 @@ private:
     // the operation, host and port.
     template <typename Read>
     auto exchange(const onvif::SoapEnvelope& request, Read read, const Call& call = {});
+    // The HTTP request of one round trip, written into `round`'s record.
+    Sending prepare(const onvif::SoapEnvelope& request, const Call& call, Round& round) const;
     // The round trips of one call up to an answer to read: a Digest
     // challenge answered, SOAP 1.1 for a camera that refuses 1.2, a token
     // refused as too old made again on the camera's clock from its Date.
