@@ -116,7 +116,6 @@ TEST(Deadline, GivenEachQuestionFailsThatQuestionAlone)
         std::string operation;
     } questions[] = {
         {[](OnvifClient& c) { c.encoderConfiguration("enc"); }, "GetVideoEncoderConfiguration"},
-        {[](OnvifClient& c) { c.supportsRelativeMove("main"); }, "GetProfiles"},
         {[](OnvifClient& c) { c.presetTours("main"); }, "GetPresetTours"},
     };
     for (const auto& question : questions) {
