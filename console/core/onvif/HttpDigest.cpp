@@ -242,16 +242,18 @@ DigestChallenge chooseDigest(const std::vector<HttpChallenge>& challenges)
         const auto algorithm = algorithmNamed(name);
         const auto protection = protectionOf(challenge.parameter("qop"));
         const auto nonce = challenge.parameter("nonce");
-        if (!algorithm || !protection || !nonce) {
-            if (digestTrouble.empty())
-                digestTrouble = !algorithm    ? "the camera asks for HTTP Digest with " + cameraWord(name)
-                                                    + ", which the client does not speak"
-                                : !protection ? "the camera asks for HTTP Digest with qop "
-                                                    + cameraWord(*challenge.parameter("qop"))
-                                                    + ", which the client does not speak"
-                                              : "the camera's HTTP Digest challenge carries no nonce";
-            continue;
+        if (digestTrouble.empty()) {
+            if (!algorithm)
+                digestTrouble = "the camera asks for HTTP Digest with " + cameraWord(name)
+                    + ", which the client does not speak";
+            else if (!protection)
+                digestTrouble = "the camera asks for HTTP Digest with qop " + cameraWord(*challenge.parameter("qop"))
+                    + ", which the client does not speak";
+            else if (!nonce)
+                digestTrouble = "the camera's HTTP Digest challenge carries no nonce";
         }
+        if (!algorithm || !protection || !nonce)
+            continue;
         if (chosen && rank(chosen->algorithm) <= rank(*algorithm))
             continue;
         const std::string stale = challenge.parameter("stale").value_or("");

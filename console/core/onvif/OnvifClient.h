@@ -119,7 +119,7 @@ private:
     struct Round;
     struct Sending;
     struct Call {
-        bool credentials = true;
+        bool credentials;                            // signed with a token
         std::optional<std::chrono::seconds> timeout; // the call's own, instead of DefaultTimeout
     };
 
@@ -127,7 +127,7 @@ private:
     // answer to `read`; any failure is told to the observer and thrown with
     // the operation, host and port.
     template <typename Read>
-    auto exchange(const onvif::SoapEnvelope& request, Read read, const Call& call = {});
+    auto exchange(const onvif::SoapEnvelope& request, Read read, const Call& call = Call{true, std::nullopt});
     // The HTTP request of one round trip, written into `round`'s record.
     Sending prepare(const onvif::SoapEnvelope& request, const Call& call, Round& round) const;
     // The round trips of one call up to an answer to read: a Digest
