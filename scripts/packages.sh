@@ -12,8 +12,9 @@ RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-
 # The Debian package: dpkg-shlibdeps (dpkg-dev) finds the libraries its programs
 # need, after file has told programs from other files.
 PACKAGING_PACKAGES=(dpkg-dev file)
-# desktop-file-validate checks the package's menu entries. curl and ffprobe
-# (ffmpeg) are independent peers of camsim's tests.
+# desktop-file-validate checks the package's menu entries. curl, ffprobe
+# (ffmpeg) and motion are independent peers of camsim's and the ONVIF
+# client's tests.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
   clang libclang-rt-14-dev llvm gstreamer1.0-libav curl ffmpeg motion)
 # Node.js may come from elsewhere than Debian; its commands are what count.

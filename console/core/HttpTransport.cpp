@@ -21,6 +21,15 @@ std::optional<std::string> HttpOutcome::header(std::string_view name) const
     return std::nullopt;
 }
 
+std::vector<std::string> HttpOutcome::headerValues(std::string_view name) const
+{
+    std::vector<std::string> values;
+    for (const auto& [field, value] : headers)
+        if (ascii::sameIgnoringCase(field, name))
+            values.push_back(value);
+    return values;
+}
+
 HttpCancel::~HttpCancel()
 {
     release();

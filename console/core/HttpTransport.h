@@ -32,6 +32,9 @@ struct HttpOutcome {
     // The value of the first header field of that name, compared without
     // regard to case; nothing when the answer has none.
     std::optional<std::string> header(std::string_view name) const;
+    // The values of every header field of that name, in order (a 401 may
+    // carry several WWW-Authenticate fields).
+    std::vector<std::string> headerValues(std::string_view name) const;
 };
 
 // Lets another thread end an exchange under way: its connection is shut

@@ -28,9 +28,16 @@ std::string words(const std::vector<OnvifProfile>& profiles)
     return text;
 }
 
+// "device=… media=…", the services the camera has.
 std::string words(const OnvifServices& services)
 {
-    return services.device + " " + services.media + " " + services.ptz;
+    std::string text;
+    for (const auto& [name, address] : {std::pair{"device", &services.device}, {"media", &services.media},
+                                        {"media2", &services.media2}, {"ptz", &services.ptz},
+                                        {"events", &services.events}})
+        if (!address->empty())
+            text += (text.empty() ? "" : " ") + std::string(name) + "=" + *address;
+    return text;
 }
 
 std::string words(const std::vector<std::string>& tokens)
@@ -156,9 +163,11 @@ struct Row {
 const auto profiles = [](OnvifClient& client) { return words(client.profiles()); };
 const auto services = [](OnvifClient& client) { return words(client.services()); };
 const auto mainStream = [](OnvifClient& client) { return client.streamUri("main"); };
+// Where the clock offset came from: a clock that does not read leaves it to
+// the HTTP Date, which these answers lack.
 const auto clockRead = [](OnvifClient& client) {
     client.synchronizeClock();
-    return std::string("read");
+    return std::string(client.clockSource() == OnvifClient::ClockSource::Camera ? "read" : "not read");
 };
 const auto relativeSupport = [](const std::string& token) {
     return [token](OnvifClient& client) { return std::string(client.supportsRelativeMove(token) ? "yes" : "no"); };
@@ -233,7 +242,8 @@ std::vector<Row> rows()
          {httpAnswer("500 Internal Server Error", fault12("env:Receiver", "ter:Action", std::string(5000, 'r')))},
          profiles, "ter:Action: " + std::string(200, 'r') + "...", Cause::Fault},
         {"Status401WithoutBody", {"HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
-         profiles, "not authorised (HTTP status 401 without a SOAP fault)", Cause::NotAuthorised},
+         profiles, "not authorised (HTTP status 401 without a SOAP fault, naming no login scheme)",
+         Cause::NotAuthorised},
         {"Status500WithHtml", {httpAnswer("500 Internal Server Error", "<html><body>Oops</body></html>")}, profiles,
          "failed: HTTP status 500 without a SOAP fault", Cause::HttpStatus},
         {"Status404WithText", {httpAnswer("404 Not Found", "no such path")}, profiles,
@@ -257,13 +267,12 @@ std::vector<Row> rows()
         {"ClockWithoutUtc",
          {ok("<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:LocalDateTime/></tds:SystemDateAndTime>"
              "</tds:GetSystemDateAndTimeResponse>")},
-         clockRead, "malformed answer: no UTCDateTime in SystemDateAndTime", Cause::Malformed},
+         clockRead, "not read"},
         {"ClockOnTheThirtiethOfFebruary", {clockWith("<tt:Year>2024</tt:Year><tt:Month>2</tt:Month><tt:Day>30</tt:Day>")},
-         clockRead, "malformed answer: UTCDateTime is no valid time", Cause::Malformed},
+         clockRead, "not read"},
         {"ClockInAFarYear", {clockWith("<tt:Year>99999</tt:Year><tt:Month>1</tt:Month><tt:Day>1</tt:Day>")}, clockRead,
-         "malformed answer: UTCDateTime is no valid time", Cause::Malformed},
-        {"ClockWithoutDay", {clockWith("<tt:Year>2024</tt:Year><tt:Month>1</tt:Month>")}, clockRead,
-         "malformed answer: no Day in Date", Cause::Malformed},
+         "not read"},
+        {"ClockWithoutDay", {clockWith("<tt:Year>2024</tt:Year><tt:Month>1</tt:Month>")}, clockRead, "not read"},
 
         // Services
         {"ServicesListed",
@@ -273,24 +282,39 @@ std::vector<Row> rows()
              "</tds:Namespace><tds:XAddr> http://127.0.0.1/onvif/Media </tds:XAddr></tds:Service><tds:Service>"
              "<tds:Namespace>http://www.onvif.org/ver10/events/wsdl</tds:Namespace><tds:XAddr>http://127.0.0.1/ev"
              "</tds:XAddr></tds:Service></tds:GetServicesResponse>")},
-         services, "http://127.0.0.1/onvif/device_service http://127.0.0.1/onvif/Media "},
+         services, "device=http://127.0.0.1/onvif/device_service media=http://127.0.0.1/onvif/Media "
+                   "events=http://127.0.0.1/ev"},
         {"ServicesRefusedThenCapabilities",
          {ActionNotSupported,
           ok("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device><tt:XAddr>http://127.0.0.1/d</tt:XAddr>"
              "</tt:Device><tt:Media><tt:XAddr>http://127.0.0.1/m</tt:XAddr></tt:Media><tt:PTZ><tt:XAddr>"
              "http://127.0.0.1/p</tt:XAddr></tt:PTZ></tds:Capabilities></tds:GetCapabilitiesResponse>")},
-         services, "http://127.0.0.1/d http://127.0.0.1/m http://127.0.0.1/p"},
+         services, "device=http://127.0.0.1/d media=http://127.0.0.1/m ptz=http://127.0.0.1/p"},
         {"ServicesAnsweredWithStatus400ThenCapabilities",
          {httpAnswer("400 Bad Request", ""),
           ok("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Media><tt:XAddr>/media</tt:XAddr></tt:Media>"
              "</tds:Capabilities></tds:GetCapabilitiesResponse>")},
-         services, " /media "},
+         services, "media=/media"},
         {"ServicesNotAuthorisedStaysSo", {NotAuthorised, ok("<tds:GetCapabilitiesResponse/>")}, services,
          "ONVIF GetServices at 127.0.0.1:", Cause::NotAuthorised},
-        {"ServicesWithoutMedia",
+        {"ServicesOnlyOfTheSecondMedia",
          {ok("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver20/media/wsdl"
              "</tds:Namespace><tds:XAddr>http://127.0.0.1/media2</tds:XAddr></tds:Service></tds:GetServicesResponse>")},
+         services, "media2=http://127.0.0.1/media2"},
+        {"ServicesWithoutMedia",
+         {ok("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/events/wsdl"
+             "</tds:Namespace><tds:XAddr>http://127.0.0.1/ev</tds:XAddr></tds:Service></tds:GetServicesResponse>")},
          services, "malformed answer: no media service", Cause::Malformed},
+        {"CapabilitiesWithEvents",
+         {ActionNotSupported,
+          ok("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Events><tt:XAddr>http://127.0.0.1/e</tt:XAddr>"
+             "<tt:WSPullPointSupport>true</tt:WSPullPointSupport></tt:Events><tt:Media><tt:XAddr>http://127.0.0.1/m"
+             "</tt:XAddr></tt:Media></tds:Capabilities></tds:GetCapabilitiesResponse>")},
+         services, "media=http://127.0.0.1/m events=http://127.0.0.1/e"},
+        {"ServicesWithABlankInAnAddress",
+         {ok("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/media/wsdl"
+             "</tds:Namespace><tds:XAddr>http://127.0.0.1/a b</tds:XAddr></tds:Service></tds:GetServicesResponse>")},
+         services, "malformed answer: the service address \"http://127.0.0.1/a b\" is no URL", Cause::Malformed},
         {"ServicesWithAnAddressThatIsNone",
          {ok("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/media/wsdl"
              "</tds:Namespace><tds:XAddr>media</tds:XAddr></tds:Service></tds:GetServicesResponse>")},

@@ -3,10 +3,11 @@
 // its action at the service's path; and no secret in any failure text, even
 // from a camera that repeats them.
 #include "CameraAnswers.h"
+#include "CameraRequests.h"
+#include "DigestCheck.h"
 #include "FailureOf.h"
 #include "OnvifClient.h"
 #include "RawServer.h"
-#include "SoapRequest.h"        // camsim's reading of a request
 #include "UsernameTokenCheck.h" // camsim's check of a token
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-std::string bodyOf(const std::string& request)
-{
-    return request.substr(request.find("\r\n\r\n") + 4);
-}
-
-std::string headerOf(const std::string& request, const std::string& name)
-{
-    const auto start = request.find("\r\n" + name + ": ");
-    if (start == std::string::npos)
-        return {};
-    const auto value = start + name.size() + 4;
-    return request.substr(value, request.find("\r\n", value) - value);
-}
 
 pugi::xml_node usernameToken(const SoapRequest& request)
 {
@@ -145,6 +132,35 @@ TEST(Secrets, NeverShowInFailuresOrTheTrace)
         for (const std::string& secret : {password, text(child(token, "Nonce")), text(child(token, "Password"))})
             EXPECT_EQ(shown.find(secret), std::string::npos) << secret << " in " << shown;
     }
+}
+
+// A camera behind HTTP Digest that writes the answer's response and client
+// nonce into its fault: the failure, the trace's outcome and its copies of
+// the request and the answer show neither.
+TEST(Secrets, OfTheDigestLoginNeverShowEither)
+{
+    const std::string password = "hunter2-secret";
+    const DigestCheck check("SHA-256", "root", password);
+    RawServer camera(std::vector<RawServer::Answer>{
+        [&](const std::string&) { return answerWith("401 Unauthorized", {{"WWW-Authenticate", check.challenge("n")}}, ""); },
+        [&](const std::string& request) {
+            auto fields = DigestCheck::fields(request);
+            return httpAnswer("500 Internal Server Error",
+                              fault12("env:Receiver", "ter:Busy",
+                                      "busy with response " + fields["response"] + " cnonce " + fields["cnonce"]));
+        }});
+    OnvifClient client({"127.0.0.1", camera.port(), "root", password});
+    std::vector<OnvifExchange> trace;
+    client.setObserver([&](const OnvifExchange& exchange) { trace.push_back(exchange); });
+
+    const std::string failure = failureOf([&] { client.profiles(); });
+    auto sent = DigestCheck::fields(camera.requests().at(1));
+    ASSERT_FALSE(sent["response"].empty());
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_NE(failure.find("busy with response *** cnonce ***"), std::string::npos) << failure;
+    for (const std::string& shown : {failure, trace[1].outcome, trace[1].request, trace[1].answer})
+        for (const std::string& secret : {password, sent["response"], sent["cnonce"]})
+            EXPECT_EQ(shown.find(secret), std::string::npos) << secret << " in " << shown;
 }
 
 } // namespace

@@ -1,35 +1,32 @@
 #include "OnvifAnswer.h"
 
+#include "AnswerParts.h"
 #include "OnvifFailure.h"
 #include "PtzSpaces.h"
 #include "SoapEnvelope.h"
+#include "TimeText.h"
 #include "XmlNames.h"
 #include "XmlText.h"
 
-#include "Utf8.h"
+#include "AsciiCase.h"
 #include "Trimmed.h"
+#include "Utf8.h"
 
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 
 namespace onvif {
 
-namespace {
+namespace parts {
 
-using Cause = OnvifFailure::Cause;
-
-// What a camera wrote goes into failure texts cut to this many bytes, and
-// of a fault's nested subcodes the outermost few.
+// What a camera wrote goes into failure texts cut to this many bytes.
 constexpr std::size_t CameraTextBytes = 200;
-constexpr std::size_t FaultCodes = 6;
 
-[[noreturn]] void malformed(const std::string& what)
+void malformed(const std::string& what)
 {
-    throw OnvifFailure(Cause::Malformed, "malformed answer: " + what);
+    throw OnvifFailure(OnvifFailure::Cause::Malformed, "malformed answer: " + what);
 }
 
-// The element at the end of `path` below `parent`, or none.
 pugi::xml_node descendant(pugi::xml_node parent, std::initializer_list<std::string_view> path)
 {
     for (const std::string_view name : path)
@@ -45,7 +42,14 @@ pugi::xml_node required(const pugi::xml_node& parent, std::string_view name)
     return found;
 }
 
-// A camera's own words, short enough for a failure text and cut between characters.
+std::string requiredToken(const pugi::xml_node& node)
+{
+    std::string token = attribute(node, "token");
+    if (token.empty())
+        malformed(std::string(localName(node)) + " without a token");
+    return token;
+}
+
 std::string cameraText(std::string_view text)
 {
     text = trimmed(text, XmlBlanks);
@@ -58,6 +62,29 @@ std::string quoted(std::string_view text)
 {
     return "\"" + cameraText(text) + "\"";
 }
+
+std::string standalone(const pugi::xml_node& element)
+{
+    pugi::xml_document copy;
+    pugi::xml_node root = copy.append_copy(element);
+    for (pugi::xml_node above = element.parent(); above; above = above.parent())
+        for (const pugi::xml_attribute& declaration : above.attributes()) {
+            const std::string_view name = declaration.name();
+            if ((name == "xmlns" || name.starts_with("xmlns:")) && !root.attribute(declaration.name()))
+                root.append_attribute(declaration.name()) = declaration.value();
+        }
+    return printXml(root);
+}
+
+} // namespace parts
+
+namespace {
+
+using namespace parts;
+using Cause = OnvifFailure::Cause;
+
+// Of a fault's nested subcodes, the outermost few.
+constexpr std::size_t FaultCodes = 6;
 
 template <typename Number>
 Number number(const pugi::xml_node& parent, std::string_view name)
@@ -82,37 +109,53 @@ void readResolution(const pugi::xml_node& parent, int& width, int& height)
     }
 }
 
-std::string requiredToken(const pugi::xml_node& node)
-{
-    std::string token = attribute(node, "token");
-    if (token.empty())
-        malformed(std::string(localName(node)) + " without a token");
-    return token;
-}
-
-// A SOAP 1.2 fault (Code, Subcodes, Reason) or a SOAP 1.1 one (faultcode,
-// faultstring), worded with every code from the outermost in.
-[[noreturn]] void fault(const pugi::xml_node& node)
+// A SOAP 1.2 fault's codes (Code, Subcodes) or a SOAP 1.1 one's faultcode.
+std::vector<std::string> faultCodes(const pugi::xml_node& fault)
 {
     std::vector<std::string> codes;
-    std::string reason;
-    if (const pugi::xml_node code = child(node, "Code")) {
+    if (const pugi::xml_node code = child(fault, "Code")) {
         for (pugi::xml_node level = code; level && codes.size() < FaultCodes; level = child(level, "Subcode"))
-            if (const std::string value = text(child(level, "Value")); !value.empty())
-                codes.push_back(value);
-        reason = text(child(child(node, "Reason"), "Text"));
-    } else {
-        if (const std::string value = text(child(node, "faultcode")); !value.empty())
-            codes.push_back(value);
-        reason = text(child(node, "faultstring"));
+            if (std::string value = text(child(level, "Value")); !value.empty())
+                codes.push_back(std::move(value));
+    } else if (std::string value = text(child(fault, "faultcode")); !value.empty()) {
+        codes.push_back(std::move(value));
     }
+    return codes;
+}
+
+// What a fault's Detail (1.2) or detail (1.1) says: its text, else the name
+// of its first element.
+std::string faultDetail(const pugi::xml_node& fault)
+{
+    pugi::xml_node detail = child(fault, "Detail");
+    if (!detail)
+        detail = child(fault, "detail");
+    std::string words;
+    for (pugi::xml_node node = detail.first_child(); node && words.size() < CameraTextBytes; node = node.next_sibling()) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            words += node.value();
+        else if (node.type() == pugi::node_element)
+            words += text(node).empty() ? std::string(localName(node)) : text(node);
+        words += ' ';
+    }
+    return cameraText(words);
+}
+
+// A fault worded with every code from the outermost in, its reason and detail.
+[[noreturn]] void fault(const pugi::xml_node& node)
+{
+    const std::vector<std::string> codes = faultCodes(node);
+    std::string reason = text(child(child(node, "Reason"), "Text"));
+    if (reason.empty())
+        reason = text(child(node, "faultstring"));
 
     std::string words = "SOAP fault";
     Cause cause = Cause::Fault;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         words += (i == 0 ? " " : " / ") + cameraText(codes[i]);
         const std::string_view local = withoutPrefix(codes[i]);
-        if (local == "NotAuthorized" || local == "FailedAuthentication" || local == "InvalidSecurityToken")
+        if (local == "NotAuthorized" || local == "FailedAuthentication" || local == "InvalidSecurityToken"
+            || local == "MessageExpired")
             cause = Cause::NotAuthorised;
         else if (local == "NoProfile" && cause == Cause::Fault)
             cause = Cause::NoSuchProfile;
@@ -121,6 +164,8 @@ std::string requiredToken(const pugi::xml_node& node)
         words += " without a code";
     if (!reason.empty())
         words += ": " + cameraText(reason);
+    if (const std::string detail = faultDetail(node); !detail.empty())
+        words += " (detail: " + detail + ")";
     switch (cause) {
     case Cause::NotAuthorised: throw OnvifFailure(cause, "not authorised (" + words + ")");
     case Cause::NoSuchProfile: throw OnvifFailure(cause, "no such profile (" + words + ")");
@@ -130,63 +175,81 @@ std::string requiredToken(const pugi::xml_node& node)
 
 [[noreturn]] void httpStatus(int status)
 {
+    if (status == 401)
+        throw OnvifFailure(Cause::NotAuthorised,
+                           "not authorised (HTTP status 401 without a SOAP fault, naming no login scheme)");
     const std::string words = "HTTP status " + std::to_string(status) + " without a SOAP fault";
-    if (status == 401 || status == 403)
+    if (status == 403)
         throw OnvifFailure(Cause::NotAuthorised, "not authorised (" + words + ")");
     throw OnvifFailure(Cause::HttpStatus, words);
-}
-
-// The element with every namespace declaration it relies on, so it reads
-// the same outside its answer.
-std::string standalone(const pugi::xml_node& element)
-{
-    pugi::xml_document copy;
-    pugi::xml_node root = copy.append_copy(element);
-    for (pugi::xml_node above = element.parent(); above; above = above.parent())
-        for (const pugi::xml_attribute& declaration : above.attributes()) {
-            const std::string_view name = declaration.name();
-            if ((name == "xmlns" || name.starts_with("xmlns:")) && !root.attribute(declaration.name()))
-                root.append_attribute(declaration.name()) = declaration.value();
-        }
-    return printXml(root);
 }
 
 // The client cannot do without media; every address given must name a path.
 OnvifServices checked(const OnvifServices& services, const std::string& withoutMedia)
 {
-    if (services.media.empty())
+    if (services.media.empty() && services.media2.empty())
         malformed(withoutMedia);
-    for (const std::string* address : {&services.device, &services.media, &services.ptz})
+    for (const std::string* address :
+         {&services.device, &services.media, &services.ptz, &services.media2, &services.events})
         if (!address->empty())
             servicePath(*address);
     return services;
 }
 
+OnvifEncoderConfiguration encoderConfiguration(const pugi::xml_node& node)
+{
+    OnvifEncoderConfiguration configuration;
+    configuration.token = requiredToken(node);
+    configuration.name = text(child(node, "Name"));
+    configuration.encoding = encodingName(text(child(node, "Encoding")));
+    readResolution(node, configuration.width, configuration.height);
+    configuration.quality = number<double>(node, "Quality");
+    configuration.xml = standalone(node);
+    return configuration;
+}
+
 } // namespace
 
-Answer::Answer(int httpStatus, std::string_view body)
+Answer::Answer(int httpStatus, std::string_view body, Check check) : status_(httpStatus), empty_(body.empty())
 {
     if (body.size() > MaximumAnswerBytes)
         throw OnvifFailure(Cause::Malformed, "the answer is too large (" + std::to_string(body.size())
                                                  + " bytes, at most " + std::to_string(MaximumAnswerBytes) + ")");
-    const bool success = httpStatus >= 200 && httpStatus <= 299;
-    const pugi::xml_parse_result parsed = document_.load_buffer(body.data(), body.size());
+    parsed_ = document_.load_buffer(body.data(), body.size());
     const pugi::xml_node envelope = document_.document_element();
-    body_ = named(envelope, "Envelope") ? child(envelope, "Body") : pugi::xml_node();
-    if (!parsed || !body_) {
+    body_ = parsed_ && named(envelope, "Envelope") ? child(envelope, "Body") : pugi::xml_node();
+    fault_ = child(body_, "Fault");
+    if (check == Check::Now)
+        this->check();
+}
+
+void Answer::check() const
+{
+    const bool success = status_ >= 200 && status_ <= 299;
+    if (!body_) {
         if (!success)
-            onvif::httpStatus(httpStatus);
-        if (body.empty())
+            httpStatus(status_);
+        if (empty_)
             malformed("the body is empty");
-        if (!parsed)
-            malformed(std::string("no XML (") + parsed.description() + " at byte " + std::to_string(parsed.offset)
+        if (!parsed_)
+            malformed(std::string("no XML (") + parsed_.description() + " at byte " + std::to_string(parsed_.offset)
                       + ")");
         malformed("no SOAP Envelope with a Body");
     }
-    if (const pugi::xml_node found = child(body_, "Fault"))
-        fault(found);
+    if (fault_)
+        fault(fault_);
     if (!success)
-        onvif::httpStatus(httpStatus);
+        httpStatus(status_);
+}
+
+bool Answer::faultCoded(std::string_view name) const
+{
+    if (!fault_)
+        return false;
+    for (const std::string& code : faultCodes(fault_))
+        if (withoutPrefix(code) == name)
+            return true;
+    return false;
 }
 
 pugi::xml_node Answer::response(std::string_view name) const
@@ -199,25 +262,23 @@ pugi::xml_node Answer::response(std::string_view name) const
 
 std::chrono::sys_seconds readSystemDateAndTime(const Answer& answer)
 {
-    using namespace std::chrono;
     const pugi::xml_node utc =
         required(required(answer.response("GetSystemDateAndTimeResponse"), "SystemDateAndTime"), "UTCDateTime");
     const pugi::xml_node date = required(utc, "Date");
     const pugi::xml_node time = required(utc, "Time");
-    const int yearNumber = number<int>(date, "Year");
-    const year_month_day day{year{yearNumber}, month{number<unsigned>(date, "Month")},
-                             std::chrono::day{number<unsigned>(date, "Day")}};
-    const int hour = number<int>(time, "Hour"), minute = number<int>(time, "Minute"),
-              second = number<int>(time, "Second");
-    // Years a clock can tell: further out the time does not fit the clock.
-    if (yearNumber < 1970 || yearNumber > 2200 || !day.ok() || hour < 0 || hour > 23 || minute < 0 || minute > 59
-        || second < 0 || second > 60)
+    const auto read = civilTime(number<int>(date, "Year"), number<int>(date, "Month"), number<int>(date, "Day"),
+                                number<int>(time, "Hour"), number<int>(time, "Minute"), number<int>(time, "Second"));
+    if (!read)
         malformed("UTCDateTime is no valid time");
-    return sys_days{day} + hours{hour} + minutes{minute} + seconds{second};
+    return *read;
 }
 
 std::string servicePath(const std::string& address)
 {
+    // A path goes into the request line as it is: blanks or control
+    // characters would break it.
+    if (address.find_first_of(std::string_view(" \t\r\n\v\f\0", 7)) != std::string::npos)
+        malformed("the service address " + quoted(address) + " is no URL");
     const auto scheme = address.find("://");
     if (scheme == std::string::npos) {
         if (!address.starts_with('/'))
@@ -228,31 +289,46 @@ std::string servicePath(const std::string& address)
     return path == std::string::npos ? "/" : address.substr(path);
 }
 
+std::string encodingName(std::string_view written)
+{
+    const std::string_view name = trimmed(written, XmlBlanks);
+    for (const std::string_view alias : {"H264", "H.264", "AVC"})
+        if (ascii::sameIgnoringCase(name, alias))
+            return "H264";
+    for (const std::string_view alias : {"H265", "H.265", "HEVC"})
+        if (ascii::sameIgnoringCase(name, alias))
+            return "H265";
+    return std::string(name);
+}
+
 OnvifServices readServices(const Answer& answer)
 {
     OnvifServices services;
+    const std::pair<Service, std::string*> fields[] = {{Service::Device, &services.device},
+                                                       {Service::Media, &services.media},
+                                                       {Service::Media2, &services.media2},
+                                                       {Service::Ptz, &services.ptz},
+                                                       {Service::Events, &services.events}};
     for (const pugi::xml_node& service : answer.response("GetServicesResponse").children()) {
         if (!named(service, "Service"))
             continue;
         const std::string space = text(child(service, "Namespace"));
-        const std::string address = text(child(service, "XAddr"));
-        if (space == serviceNamespace(Service::Device))
-            services.device = address;
-        else if (space == serviceNamespace(Service::Media))
-            services.media = address;
-        else if (space == serviceNamespace(Service::Ptz))
-            services.ptz = address;
+        for (const auto& [each, field] : fields)
+            if (space == serviceNamespace(each))
+                *field = text(child(service, "XAddr"));
     }
-    return checked(services, "no media service (" + std::string(serviceNamespace(Service::Media))
-                                 + ") among the services");
+    return checked(services, "no media service (" + std::string(serviceNamespace(Service::Media)) + " or "
+                                 + serviceNamespace(Service::Media2) + ") among the services");
 }
 
 OnvifServices readCapabilities(const Answer& answer)
 {
     const pugi::xml_node capabilities = required(answer.response("GetCapabilitiesResponse"), "Capabilities");
-    OnvifServices services{text(descendant(capabilities, {"Device", "XAddr"})),
-                           text(descendant(capabilities, {"Media", "XAddr"})),
-                           text(descendant(capabilities, {"PTZ", "XAddr"}))};
+    OnvifServices services;
+    services.device = text(descendant(capabilities, {"Device", "XAddr"}));
+    services.media = text(descendant(capabilities, {"Media", "XAddr"}));
+    services.ptz = text(descendant(capabilities, {"PTZ", "XAddr"}));
+    services.events = text(descendant(capabilities, {"Events", "XAddr"}));
     return checked(services, "no Media XAddr in Capabilities");
 }
 
@@ -265,11 +341,16 @@ std::vector<OnvifProfile> readProfiles(const Answer& answer)
         OnvifProfile profile;
         profile.token = requiredToken(node);
         profile.name = text(child(node, "Name"));
-        if (const pugi::xml_node encoder = child(node, "VideoEncoderConfiguration")) {
+        // The second media service keeps a profile's configurations in Configurations.
+        const pugi::xml_node configurations = child(node, "Configurations");
+        const pugi::xml_node encoder = configurations ? child(configurations, "VideoEncoder")
+                                                      : child(node, "VideoEncoderConfiguration");
+        if (encoder) {
             profile.encoderToken = attribute(encoder, "token");
+            profile.encoding = encodingName(text(child(encoder, "Encoding")));
             readResolution(encoder, profile.width, profile.height);
         }
-        if (const pugi::xml_node ptz = child(node, "PTZConfiguration")) {
+        if (const pugi::xml_node ptz = configurations ? child(configurations, "PTZ") : child(node, "PTZConfiguration")) {
             profile.hasPtz = true;
             profile.ptzNodeToken = text(child(ptz, "NodeToken"));
         }
@@ -280,7 +361,10 @@ std::vector<OnvifProfile> readProfiles(const Answer& answer)
 
 std::string readStreamUri(const Answer& answer)
 {
-    std::string uri = text(descendant(answer.response("GetStreamUriResponse"), {"MediaUri", "Uri"}));
+    const pugi::xml_node response = answer.response("GetStreamUriResponse");
+    // The first media service wraps it in MediaUri, the second gives it alone.
+    const pugi::xml_node mediaUri = child(response, "MediaUri");
+    std::string uri = text(mediaUri ? child(mediaUri, "Uri") : child(response, "Uri"));
     if (uri.empty())
         throw OnvifFailure(Cause::NoStreamAddress, "no stream address in the answer (MediaUri/Uri is empty or missing)");
     return uri;
@@ -288,15 +372,17 @@ std::string readStreamUri(const Answer& answer)
 
 OnvifEncoderConfiguration readEncoderConfiguration(const Answer& answer)
 {
-    const pugi::xml_node node = required(answer.response("GetVideoEncoderConfigurationResponse"), "Configuration");
-    OnvifEncoderConfiguration configuration;
-    configuration.token = requiredToken(node);
-    configuration.name = text(child(node, "Name"));
-    configuration.encoding = text(child(node, "Encoding"));
-    readResolution(node, configuration.width, configuration.height);
-    configuration.quality = number<double>(node, "Quality");
-    configuration.xml = standalone(node);
-    return configuration;
+    return encoderConfiguration(required(answer.response("GetVideoEncoderConfigurationResponse"), "Configuration"));
+}
+
+OnvifEncoderConfiguration readEncoderConfigurations(const Answer& answer, const std::string& token)
+{
+    const pugi::xml_node response = answer.response("GetVideoEncoderConfigurationsResponse");
+    for (const pugi::xml_node& node : response.children())
+        if (named(node, "Configurations") && (token.empty() || attribute(node, "token") == token))
+            return encoderConfiguration(node);
+    malformed(token.empty() ? std::string("no Configurations in GetVideoEncoderConfigurationsResponse")
+                            : "no Configurations " + quoted(token) + " in GetVideoEncoderConfigurationsResponse");
 }
 
 bool readRelativeMoveSupport(const Answer& answer, const std::string& nodeToken)

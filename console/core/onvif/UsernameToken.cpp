@@ -1,10 +1,9 @@
 #include "UsernameToken.h"
 
 #include "Base64.h"
-#include "Sha1.h"
+#include "Hashes.h"
+#include "RandomBytes.h"
 #include "UtcText.h"
-
-#include <random>
 
 namespace onvif {
 
@@ -16,14 +15,7 @@ std::string passwordDigest(const std::string& nonceBytes, const std::string& cre
 
 UsernameToken makeUsernameToken(const std::string& password, std::chrono::system_clock::time_point cameraNow)
 {
-    // The system's own random source: a camera refuses a nonce it has seen.
-    thread_local std::random_device random;
-    std::string nonceBytes;
-    while (nonceBytes.size() < 16) {
-        const unsigned int word = random();
-        for (int i = 0; i < 4; ++i)
-            nonceBytes += static_cast<char>(word >> (8 * i));
-    }
+    const std::string nonceBytes = randomBytes(16);
     UsernameToken token;
     token.nonce = base64(nonceBytes);
     token.created = utcSecondsText(cameraNow);
