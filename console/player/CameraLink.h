@@ -3,6 +3,7 @@
 #include "OnvifClient.h"
 #include "StreamTemplates.h"
 
+class StreamSessions;
 class Trace;
 
 #include <optional>
@@ -17,6 +18,10 @@ struct StreamingSettings {
     StreamTemplates templates;
     // Where the cameras' ONVIF calls and the streams' changes are told, when set.
     Trace* trace = nullptr;
+    // A stream that shows no picture this long while pictures pass is lost.
+    int stallSeconds = 5;
+    // Where streams come from; null: the stream module.
+    StreamSessions* sessions = nullptr;
 };
 
 // What the player found out about a camera as it was added.

@@ -16,7 +16,10 @@ class Scene;
 // It also carries the camera's current encoder quality to the encoder.
 class FrameSource {
 public:
-    FrameSource(Camera& camera, const Scene& scene, std::size_t profile, GObjectPtr<GstElement> encoder);
+    // With `stallAfterSeconds`, the stream stops after that many seconds of
+    // frames: the appsrc waits, the sessions stay open.
+    FrameSource(Camera& camera, const Scene& scene, std::size_t profile, GObjectPtr<GstElement> encoder,
+                int stallAfterSeconds = 0);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
@@ -36,4 +39,5 @@ private:
     GObjectPtr<GstBufferPool> buffers_;
     int appliedKbps_ = 0;
     std::uint64_t frame_ = 0;
+    std::uint64_t lastFrame_ = 0; // 0: none
 };

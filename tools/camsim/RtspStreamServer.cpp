@@ -11,6 +11,7 @@ struct RtspStreamServer::Mount {
     Camera& camera;
     const Scene& scene;
     std::size_t profile;
+    int stallAfterSeconds;
 };
 
 // What camsim remembers of a connected client, for the log and the cut.
@@ -35,7 +36,8 @@ struct PendingCut {
 } // namespace
 
 RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
-    : cutAfterSeconds_(settings.cutAfterSeconds), log_(log), server_(gst_rtsp_server_new())
+    : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds), log_(log),
+      server_(gst_rtsp_server_new())
 {
     gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
     gst_rtsp_server_set_service(server_.get(), std::to_string(settings.port).c_str());
@@ -58,7 +60,7 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
     for (Camera& camera : cameras) {
         scenes_.push_back(std::make_unique<Scene>(camera.index));
         for (std::size_t profile = 0; profile < StreamProfiles.size(); ++profile) {
-            mounts_.push_back(std::make_unique<Mount>(Mount{camera, *scenes_.back(), profile}));
+            mounts_.push_back(std::make_unique<Mount>(Mount{camera, *scenes_.back(), profile, stallAfterSeconds_}));
             const StreamProfile& stream = StreamProfiles[profile];
             GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
             const std::string launch = "( appsrc name=source format=time ! "
@@ -117,7 +119,8 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     callbacks.need_data = &FrameSource::needData;
     // The appsrc owns its FrameSource and deletes it with itself.
     gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.scene, mount.profile, std::move(encoder)),
+                              new FrameSource(mount.camera, mount.scene, mount.profile, std::move(encoder),
+                                              mount.stallAfterSeconds),
                               [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
 }
 

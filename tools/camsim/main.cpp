@@ -57,7 +57,7 @@ int serve(const CamsimOptions& options)
         cameras.emplace_back(k);
     RtspStreamServer rtsp(cameras,
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
-                           options.cutRtspAfterSeconds},
+                           options.cutRtspAfterSeconds, options.stallAfterSeconds},
                           log);
     const OnvifSettings onvif{options.account, password, options.refuseCredentials, options.malformedSoap};
     std::deque<OnvifEndpoint> endpoints;
