@@ -17,19 +17,18 @@ void paintPicture(QPainter& painter, const QRect& area, const VideoFrame& frame,
         return;
     }
     const QImage image = imageOf(frame);
+    const QRect target(area.center() - QPoint(image.width() / 2, image.height() / 2), image.size());
+    if (!target.contains(area))
+        for (const QRect& margin : QRegion(area).subtracted(target))
+            painter.fillRect(margin, Qt::black);
     // Until the pipeline has followed a change of the place, a frame may not
     // fit it: drawn all the same, clipped, never scaled here.
-    const QRect target(area.center() - QPoint(image.width() / 2, image.height() / 2), image.size());
-    for (const QRect& margin : QRegion(area).subtracted(target))
-        painter.fillRect(margin, Qt::black);
-    painter.save();
-    painter.setClipRect(area);
-    painter.drawImage(target.topLeft(), image);
+    const QRect shown = target.intersected(area);
+    painter.drawImage(shown.topLeft(), image, shown.translated(-target.topLeft()));
     if (!mark.isEmpty()) {
         painter.setPen(Qt::white);
-        painter.drawText(target.intersected(area).adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignLeft, mark);
+        painter.drawText(shown.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignLeft, mark);
     }
-    painter.restore();
 }
 
 void paintStatusLine(QPainter& painter, const QRect& area, const QString& line)

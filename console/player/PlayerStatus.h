@@ -29,5 +29,6 @@ struct PlayerStatus {
 std::string statusLine(const PlayerStatus& status);
 
 // The word drawn over the picture when what it shows is not live: "LOST",
-// "PAUSED", "DECODING OFF"; empty when live.
+// "PAUSED", "DECODING OFF"; empty when live. Only the stream's state and the
+// switches count.
 std::string pictureMark(const PlayerStatus& status);

@@ -225,7 +225,15 @@ PlayerStatus StreamingPlayer::status() const
 
 QString StreamingPlayer::statusLine() const { return text(::statusLine(status())); }
 
-QString StreamingPlayer::pictureMark() const { return text(::pictureMark(status())); }
+QString StreamingPlayer::pictureMark() const
+{
+    // Asked for every picture drawn: only what the mark depends on.
+    PlayerStatus s;
+    s.stream = stream_.state();
+    s.playing = playing_;
+    s.decoding = decoding_;
+    return text(::pictureMark(s));
+}
 
 QImage StreamingPlayer::picture() const { return imageOf(stream_.shown()).copy(); }
 
@@ -237,11 +245,10 @@ QSize StreamingPlayer::streamSize() const
 
 void StreamingPlayer::showPicture()
 {
-    // Only what changed is drawn again: the picture, and the status line
-    // when its text did (the frame rate changes once a second at most).
-    update(pictureArea());
-    if (statusLine() != statusShown_)
-        update(statusArea());
+    // Drawn at once, and only the picture: the status line follows the
+    // stream's changes and the once-a-second tick (the frame rate changes
+    // once a second at most).
+    repaint(pictureArea());
     emit pictureShown();
 }
 
@@ -268,11 +275,10 @@ void StreamingPlayer::resizeEvent(QResizeEvent* event)
 void StreamingPlayer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const PlayerStatus now = status();
-    paintPicture(painter, pictureArea(), stream_.shown(), text(::pictureMark(now)));
+    paintPicture(painter, pictureArea(), stream_.shown(), pictureMark());
     const QRect statusArea = this->statusArea();
     if (!event->rect().intersects(statusArea))
         return;
-    statusShown_ = text(::statusLine(now));
+    statusShown_ = statusLine();
     paintStatusLine(painter, statusArea, statusShown_);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -96,7 +97,11 @@ public:
         gst_caps_unref(bgrx);
         g_object_set(sink, "max-buffers", 1u, "drop", TRUE, "sync", FALSE, nullptr);
 
-        gst_element_link_many(scale, place_, balance_, convert, format, sink, nullptr);
+        // Linked without asking each pair for its caps, which costs the start
+        // several milliseconds: these fit, and negotiate when data flows.
+        GstElement* const chain[] = {scale, place_, balance_, convert, format, sink};
+        for (std::size_t i = 1; i < std::size(chain); ++i)
+            gst_element_link_pads_full(chain[i - 1], "src", chain[i], "sink", GST_PAD_LINK_CHECK_NOTHING);
         g_signal_connect(source, "pad-added", G_CALLBACK(&GstStreamSession::sourcePadAdded), decoder);
         g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstStreamSession::decodedPadAdded), scale);
         g_signal_connect(decoder, "deep-element-added", G_CALLBACK(&GstStreamSession::elementAdded), this);
