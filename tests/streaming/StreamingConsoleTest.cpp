@@ -57,7 +57,7 @@ TEST(ConsoleWithStreamingPlayer, ASilentCameraKeepsTheWindowPaintingWhileItsAddW
     Trace trace;
     RecordingDialogs dialogs;
     StreamingSettings settings;
-    settings.cameraTimeoutSeconds = 2;
+    settings.cameraTimeoutSeconds = 3;
     auto* player = new StreamingPlayer(settings); // the window's once placed in it
     Form1 form(*player, player, dialogs, ConsoleSettings{}, root.filePath("bin").toStdString(), trace);
     form.Form_Load();
@@ -74,7 +74,7 @@ TEST(ConsoleWithStreamingPlayer, ASilentCameraKeepsTheWindowPaintingWhileItsAddW
     redraw.start(50);
     int paintsBefore = 0;
     std::optional<DuringTheWait> during;
-    QTimer::singleShot(1000, &form, [&] {
+    QTimer::singleShot(500, &form, [&] {
         const QCursor* pointer = QApplication::overrideCursor();
         during = DuringTheWait{counter.paints - paintsBefore, pointer && pointer->shape() == Qt::WaitCursor,
                                player->statusLine().toStdString()};
