@@ -356,14 +356,14 @@ TEST_F(StreamingPlayerTest, CruisePansAtTheSpeedSetBeforehand)
         };
         // The rate over a fifth of the range: long enough that the time of
         // a request is small beside it.
-        const auto [startedAt, startedPan] = sampled();
+        const auto started = sampled();
         std::pair<Clock::time_point, double> ended;
         ASSERT_TRUE(waitUntil([&] {
             ended = sampled();
-            return ended.second >= startedPan + 0.2;
+            return ended.second >= started.second + 0.2;
         }, 5s));
-        const double seconds = std::chrono::duration<double>(ended.first - startedAt).count();
-        EXPECT_NEAR((ended.second - startedPan) / seconds, c.unitsPerSecond, 0.1);
+        const double seconds = std::chrono::duration<double>(ended.first - started.first).count();
+        EXPECT_NEAR((ended.second - started.second) / seconds, c.unitsPerSecond, 0.1);
         binding.stopMotion();
         binding.home(0);
         ASSERT_TRUE(waitForHead(camsim.onvifPort(),
@@ -505,21 +505,32 @@ TEST_F(StreamingPlayerTest, ACameraGoesWithinASecondWithACommandInFlight)
     }
 }
 
+// The stream module's sessions, or others in their place.
+class SwitchedSessions : public StreamSessions {
+public:
+    StreamSessions* to = nullptr; // null: the module's
+    std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
+                                        const std::string& password, StreamSession::Listener listener) override
+    {
+        return (to ? *to : StreamSessions::module()).open(uri, account, password, std::move(listener));
+    }
+};
+
+SwitchedSessions& switchedSessions()
+{
+    static SwitchedSessions sessions;
+    return sessions;
+}
+
 // Every way an add fails: the failure names the camera and the cause, never
 // the password, and the player holds nothing of the camera afterwards.
 class FailingAdd : public StreamingPlayerTest {
 protected:
-    FailingAdd() : StreamingPlayerTest({}, [this](StreamingSettings& s) { s.cameraTimeoutSeconds = 2, s.sessions = &sessions; }) {}
-    // The module's, or one that cannot open a stream.
-    class Switch : public StreamSessions {
-    public:
-        StreamSessions* to = nullptr;
-        std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
-                                            const std::string& password, StreamSession::Listener listener) override
-        {
-            return (to ? *to : StreamSessions::module()).open(uri, account, password, std::move(listener));
-        }
-    } sessions;
+    FailingAdd()
+        : StreamingPlayerTest({}, [](StreamingSettings& s) { s.cameraTimeoutSeconds = 2, s.sessions = &switchedSessions(); })
+    {
+    }
+    ~FailingAdd() override { switchedSessions().to = nullptr; }
 };
 
 TEST_F(FailingAdd, TheFailureNamesTheCameraAndTheCauseAndNothingOfItStays)
@@ -548,7 +559,7 @@ TEST_F(FailingAdd, TheFailureNamesTheCameraAndTheCauseAndNothingOfItStays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sessions.to = c.sessions;
+        switchedSessions().to = c.sessions;
         cameraNumber = 0;
         const auto started = Clock::now();
         const std::string description = failureOf([&] { add(c.channel, c.password, c.port); });
