@@ -14,9 +14,11 @@ RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-
 PACKAGING_PACKAGES=(dpkg-dev file)
 # desktop-file-validate checks the package's menu entries. curl, ffprobe
 # (ffmpeg) and motion are independent peers of camsim's and the ONVIF
-# client's tests.
+# client's tests. gstreamer1.0-x: ximagesink, the viewer the player's
+# benchmark compares with.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
-  clang libclang-rt-14-dev llvm gstreamer1.0-libav curl ffmpeg motion)
+  clang libclang-rt-14-dev llvm gstreamer1.0-libav curl ffmpeg motion
+  gstreamer1.0-x)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 

@@ -1,15 +1,15 @@
-// The floor of the streaming player: the same elements as the player's
-// pipeline, up to the application sink (RTSP source, valve, decoder, picture
-// balance, conversion to the window's 32-bit format), with each frame taken
-// from the sink and let go, the sink dropping rather than queueing, as the
-// player's. The account's password comes on standard input, never on the
-// command line. It first plays one frame to load its plugins, as the player
-// has done before it is measured, says "warm" and waits for a line; then
-// prints the time from the pipeline's creation to its first decoded frame,
-// the processor time from that frame to the last, and the frames after the
-// first: "first_ms X cpu_us Y frames N"; exits 0 when FRAMES frames came
-// after the first.
-// Usage: player_pipeline_baseline URI ACCOUNT FRAMES < password, go
+// The floor of the streaming player: the same decoding and scaling to the
+// player's place, in a program of its own: RTSP source, decoder, scaler to
+// WIDTH x HEIGHT, conversion to the window's 32-bit format, each frame taken
+// from the application sink and let go, the sink dropping rather than
+// queueing, as the player's. The account's password comes on standard
+// input, never on the command line. It first plays one frame to load its
+// plugins, as the player has done before it is measured, says "warm" and
+// waits for a line; then prints the time from the pipeline's creation to its
+// first decoded frame, the processor time from that frame to the last, and
+// the frames after the first: "first_ms X cpu_us Y frames N"; exits 0 when
+// FRAMES frames came after the first.
+// Usage: player_pipeline_baseline URI ACCOUNT FRAMES WIDTH HEIGHT < password, go
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
@@ -70,7 +70,8 @@ struct Session {
 };
 
 // Plays `uri` until `wanted` frames came after the first.
-Session play(const char* uri, const char* account, const std::string& password, long long wanted)
+Session play(const char* uri, const char* account, const std::string& password, long long wanted,
+             const std::string& size)
 {
     Count count;
     count.wanted = wanted;
@@ -78,10 +79,10 @@ Session play(const char* uri, const char* account, const std::string& password, 
     g_cond_init(&count.done);
     const auto start = std::chrono::steady_clock::now();
     GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch("rtspsrc name=source protocols=tcp latency=0 ! valve drop=false ! decodebin ! "
-                                            "videobalance ! videoconvert ! video/x-raw,format=BGRx ! "
-                                            "appsink name=sink max-buffers=1 drop=true sync=false",
-                                            &error);
+    const std::string description = "rtspsrc name=source protocols=tcp latency=0 ! decodebin ! videoscale ! "
+                                    "video/x-raw," + size + ",pixel-aspect-ratio=1/1 ! videoconvert ! "
+                                    "video/x-raw,format=BGRx ! appsink name=sink max-buffers=1 drop=true sync=false";
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline) {
         std::fprintf(stderr, "cannot build the pipeline: %s\n", error ? error->message : "?");
         return {};
@@ -118,20 +119,21 @@ Session play(const char* uri, const char* account, const std::string& password, 
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s URI ACCOUNT FRAMES < password\n", argv[0]);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s URI ACCOUNT FRAMES WIDTH HEIGHT < password\n", argv[0]);
         return 2;
     }
+    const std::string size = std::string("width=") + argv[4] + ",height=" + argv[5];
     std::string password, go;
     std::getline(std::cin, password);
     gst_init(nullptr, nullptr);
     // Warm, as the player is after its first camera: plugins loaded.
-    if (!play(argv[1], argv[2], password, 0).complete)
+    if (!play(argv[1], argv[2], password, 0, size).complete)
         return 1;
     std::printf("warm\n");
     std::fflush(stdout);
     std::getline(std::cin, go);
-    const Session session = play(argv[1], argv[2], password, std::atoll(argv[3]));
+    const Session session = play(argv[1], argv[2], password, std::atoll(argv[3]), size);
     gst_deinit();
     if (!session.complete)
         return 1;

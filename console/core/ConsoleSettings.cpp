@@ -60,6 +60,7 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
     source.read("JobTimeoutSeconds", settings.JobTimeoutSeconds);
     source.read("Player", settings.Player);
     source.read("CameraTimeoutSeconds", settings.CameraTimeoutSeconds);
+    source.read("StallSeconds", settings.StallSeconds);
     source.read("RelayUrl", settings.RelayUrl);
     source.read("TraceFile", settings.TraceFile);
     source.read("TraceEntries", settings.TraceEntries);

@@ -18,6 +18,9 @@ struct ConsoleSettings {
     std::string Player = "stream";
     // Bounds a camera add's whole ONVIF exchange, and each later command.
     int CameraTimeoutSeconds = 10;
+    // A stream that shows no new picture this long while playing and
+    // decoding is lost, and opened again.
+    int StallSeconds = 5;
     // An RTSP address template of the media server's relay ({serverip},
     // {serverport}, {nodekey}, {channel}); empty: streams come from the cameras.
     std::string RelayUrl;

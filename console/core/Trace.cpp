@@ -4,65 +4,10 @@
 #include "UtcText.h"
 #include "Utf8.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-bool isNameChar(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '-' || c == '.' || c == ':' || u >= 0x80;
-}
-
-// Where the opening tag that ends at `nameEnd` starts its name, when the text
-// before it is "<Name" or "&lt;Name"; npos otherwise (a closing tag, or no tag).
-std::size_t openingTagName(std::string_view text, std::size_t nameEnd)
-{
-    std::size_t start = nameEnd;
-    while (start > 0 && isNameChar(text[start - 1]))
-        --start;
-    if (start == nameEnd)
-        return std::string_view::npos;
-    if (start >= 1 && text[start - 1] == '<')
-        return start;
-    if (start >= 4 && text.substr(start - 4, 4) == "&lt;")
-        return start;
-    return std::string_view::npos;
-}
-
-void maskElementValues(std::string& text)
-{
-    static constexpr std::string_view Suffix = "Password";
-    for (std::size_t at = text.find(Suffix); at != std::string::npos; at = text.find(Suffix, at + 1)) {
-        const std::size_t nameEnd = at + Suffix.size();
-        const std::string_view rest = std::string_view(text).substr(nameEnd);
-        const std::size_t close = rest.starts_with(">") ? 1 : rest.starts_with("&gt;") ? 4 : 0;
-        if (close == 0 || openingTagName(text, nameEnd) == std::string_view::npos)
-            continue;
-        const std::size_t valueStart = nameEnd + close;
-        const std::size_t valueEnd = std::min(text.find('<', valueStart), text.find("&lt;", valueStart));
-        if (valueEnd == std::string::npos || valueEnd == valueStart)
-            continue;
-        text.replace(valueStart, valueEnd - valueStart, "***");
-    }
-}
-
-void maskAddressPasswords(std::string& text)
-{
-    static constexpr std::string_view Scheme = "rtsp://";
-    for (std::size_t at = text.find(Scheme); at != std::string::npos; at = text.find(Scheme, at + 1)) {
-        const std::size_t start = at + Scheme.size();
-        const std::size_t end = text.find_first_of("/ \t\r\n\"'<&", start);
-        const std::size_t userEnd = text.find('@', start);
-        if (userEnd == std::string::npos || userEnd > end)
-            continue;
-        const std::size_t colon = text.find(':', start);
-        if (colon != std::string::npos && colon < userEnd)
-            text.replace(colon + 1, userEnd - colon - 1, "***");
-    }
-}
 
 std::size_t sizeOf(const TraceEntry& entry)
 {
@@ -83,13 +28,6 @@ const char* kindName(TraceEntry::Kind kind)
     case TraceEntry::Kind::Stream: return "stream";
     }
     return "";
-}
-
-std::string maskPasswords(std::string text)
-{
-    maskElementValues(text);
-    maskAddressPasswords(text);
-    return text;
 }
 
 std::string TraceEntry::toJson() const

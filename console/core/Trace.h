@@ -1,4 +1,6 @@
 #pragma once
+#include "PasswordMask.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,12 +32,6 @@ struct TraceEntry {
 };
 
 const char* kindName(TraceEntry::Kind kind);
-
-// The XML text with the value of every element whose name ends in
-// "Password" written as "***", also inside messages nested as escaped text
-// (&lt;DevicePassword&gt;...), and the user information of rtsp:// addresses
-// (rtsp://user:secret@host) the same.
-std::string maskPasswords(std::string text);
 
 // The trace of what the console sent and received. Keeps the last
 // `maxEntries` entries and at most `maxBytes` of their text, an entry's

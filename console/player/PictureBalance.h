@@ -1,5 +1,5 @@
 #pragma once
-#include "SimulatedPlayerState.h"
+#include "PictureValues.h"
 #include "StreamSession.h"
 
 // The picture values the console writes (0 the camera's own picture; up to

@@ -1,4 +1,6 @@
 #pragma once
+#include "PictureValues.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -16,16 +18,6 @@ struct PtzView {
 
     // Each zoom step enlarges the picture by 10 %.
     double zoomFactor() const { return std::pow(1.1, zoom); }
-};
-
-// The picture values as the console last wrote them; 0 leaves the scene as it
-// is, compression runs from 1 (coarsest) to 5 (finest).
-struct PictureValues {
-    std::int16_t contrast = 0;
-    std::int16_t hue = 0;
-    std::int16_t brightness = 0;
-    std::int16_t saturation = 0;
-    std::int16_t compression = 5;
 };
 
 // Everything the console has asked of the simulated player.

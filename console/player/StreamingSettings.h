@@ -3,6 +3,7 @@
 
 #include <string>
 
+class StreamSessions;
 class Trace;
 
 // What the streaming player needs besides the camera: how long a camera may
@@ -13,4 +14,8 @@ struct StreamingSettings {
     StreamTemplates templates;
     // Where the cameras' ONVIF calls and the streams' changes are told, when set.
     Trace* trace = nullptr;
+    // A stream that shows no picture this long while pictures pass is lost.
+    int stallSeconds = 5;
+    // Where streams come from; null: the stream module.
+    StreamSessions* sessions = nullptr;
 };

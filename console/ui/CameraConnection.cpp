@@ -1,5 +1,6 @@
 #include "CameraConnection.h"
 
+#include "BusyPointer.h"
 #include "NumericConversion.h"
 #include "PresetList.h"
 
@@ -61,8 +62,13 @@ void CameraConnection::cmdAddCam_Click()
     const int connectType = server_.ConnectType->currentIndex();
     // A dispatch connection hands no camera to the player.
     const bool adds = connectType >= 0 && connectType != ConnectDispatch;
-    if (adds)
-        player_.addCamera(readCameraFields(connectType));
+    if (adds) {
+        const AddCameraArgs camera = readCameraFields(connectType);
+        // The player serves the window's events while the camera answers;
+        // the pointer says the add is under way.
+        const BusyPointer busy;
+        player_.addCamera(camera);
+    }
     try {
         presets_.GetPreset(text(camera_.txtNodeKey));
     } catch (...) {

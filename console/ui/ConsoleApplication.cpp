@@ -32,8 +32,13 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
         playerWidget = simulated;
         player = simulated;
     } else {
-        auto* streaming = new StreamingPlayer(
-            {settings.CameraTimeoutSeconds, settings.RelayUrl, StreamTemplates::load(programFolder), &trace});
+        StreamingSettings streamingSettings;
+        streamingSettings.cameraTimeoutSeconds = settings.CameraTimeoutSeconds;
+        streamingSettings.relayUrl = settings.RelayUrl;
+        streamingSettings.templates = StreamTemplates::load(programFolder);
+        streamingSettings.trace = &trace;
+        streamingSettings.stallSeconds = settings.StallSeconds;
+        auto* streaming = new StreamingPlayer(std::move(streamingSettings));
         playerWidget = streaming;
         player = streaming;
     }

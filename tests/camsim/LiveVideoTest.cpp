@@ -4,6 +4,7 @@
 // cut by --cut-rtsp-after can be started again. Tests wait on pictures and
 // statuses, never on a fixed sleep.
 #include "CamsimProcess.h"
+#include "HeadStatus.h"
 #include "OnvifRequest.h"
 #include "PictureReading.h"
 #include "RtspViewer.h"
@@ -29,20 +30,6 @@ std::string absoluteMove(const PtzPosition& to)
         + std::to_string(to.pan) + "\" y=\"" + std::to_string(to.tilt) + "\"/><tt:Zoom x=\"" + std::to_string(to.zoom)
         + "\"/></tptz:Position><tptz:Speed><tt:PanTilt x=\"1\" y=\"1\"/><tt:Zoom x=\"1\"/></tptz:Speed>"
           "</tptz:AbsoluteMove>";
-}
-
-bool standsStill(int port)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const SoapReply reply =
-            onvifCall(port, PtzService, "<tptz:GetStatus><tptz:ProfileToken>main</tptz:ProfileToken></tptz:GetStatus>");
-        const pugi::xml_node moves = reply.find("MoveStatus");
-        if (std::string(moves.child_value("tt:PanTilt")) == "IDLE" && std::string(moves.child_value("tt:Zoom")) == "IDLE")
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
 }
 
 TEST(LiveVideo, PicturesHaveTheProfileSizeAndCountTheirFrames)
@@ -95,7 +82,7 @@ TEST_P(LiveVideoView, PictureShowsWhatTheHeadPointsAt)
         EXPECT_TRUE(sighting.matches) << "before the move: " << sighting.describe();
 
     ASSERT_EQ(onvifCall(camsim.onvifPort(view.camera), PtzService, absoluteMove(target)).status, 200);
-    ASSERT_TRUE(standsStill(camsim.onvifPort(view.camera)));
+    ASSERT_TRUE(headAtRest(camsim.onvifPort(view.camera)));
     // Pictures drawn before the head stood still may still be on their way.
     std::vector<Sighting> seen;
     const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -2,11 +2,13 @@
 // home, presets and the preset tour. Tests wait on GetStatus, never on a
 // fixed sleep.
 #include "CamsimProcess.h"
+#include "HeadStatus.h"
 #include "OnvifRequest.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -26,41 +28,26 @@ protected:
     {
         return onvifCall(camsim->onvifPort(camera), PtzService, operation);
     }
-    Status status(int camera = 0)
-    {
-        const SoapReply reply = ptz("<tptz:GetStatus><tptz:ProfileToken>main</tptz:ProfileToken></tptz:GetStatus>",
-                                    camera);
-        const pugi::xml_node position = reply.find("Position");
-        const pugi::xml_node moves = reply.find("MoveStatus");
-        return {position.child("tt:PanTilt").attribute("x").as_double(),
-                position.child("tt:PanTilt").attribute("y").as_double(),
-                position.child("tt:Zoom").attribute("x").as_double(),
-                std::string(moves.child_value("tt:PanTilt")) == "MOVING"
-                    || std::string(moves.child_value("tt:Zoom")) == "MOVING"};
-    }
+    Status status(int camera = 0) { return statusOf(headStatus(camsim->onvifPort(camera))); }
     // Polls GetStatus until the head stands still.
     Status stillness(int camera = 0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        for (Status now = status(camera); std::chrono::steady_clock::now() < deadline; now = status(camera)) {
-            if (!now.moving)
-                return now;
-            std::this_thread::sleep_for(20ms);
-        }
-        ADD_FAILURE() << "the head never stood still";
-        return status(camera);
+        const auto still = headAtRest(camsim->onvifPort(camera));
+        if (!still)
+            ADD_FAILURE() << "the head never stood still";
+        return still ? statusOf(*still) : status(camera);
     }
     // Polls until the head is at (pan, tilt, zoom).
     bool reaches(double pan, double tilt, double zoom)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const Status now = status();
-            if (std::abs(now.pan - pan) < 1e-3 && std::abs(now.tilt - tilt) < 1e-3 && std::abs(now.zoom - zoom) < 1e-3)
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return waitForHead(camsim->onvifPort(), [=](const HeadStatus& now) {
+                   return std::abs(now.position.pan - pan) < 1e-3 && std::abs(now.position.tilt - tilt) < 1e-3
+                       && std::abs(now.position.zoom - zoom) < 1e-3;
+               }).has_value();
+    }
+    static Status statusOf(const HeadStatus& head)
+    {
+        return {head.position.pan, head.position.tilt, head.position.zoom, head.moving};
     }
     static std::string absoluteMove(double pan, double tilt, double zoom, const std::string& speed = "")
     {

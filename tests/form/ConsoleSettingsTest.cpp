@@ -101,4 +101,32 @@ TEST(ConsoleSettings, ATimeOutThatIsNoPositiveNumberKeepsTheDefault)
     }
 }
 
+// The player's times: the defaults, the file, and the environment over the file.
+TEST(ConsoleSettings, ThePlayersTimesComeFromTheFileOrTheEnvironment)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* environment; // ORVANE_STALLSECONDS, when set
+        int stallSeconds;
+        int cameraTimeoutSeconds;
+    };
+    const Case cases[] = {
+        {"defaults", "", nullptr, 5, 10},
+        {"from the file", "StallSeconds=2\nCameraTimeoutSeconds=3\n", nullptr, 2, 3},
+        {"the environment over the file", "StallSeconds=2\n", "7", 7, 10},
+        {"no positive number keeps the default", "StallSeconds=0\n", nullptr, 5, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        if (c.environment)
+            setenv("ORVANE_STALLSECONDS", c.environment, 1);
+        const ConsoleSettings settings = loadFrom(folder, std::string("[Console]\n") + c.file);
+        unsetenv("ORVANE_STALLSECONDS");
+        EXPECT_EQ(settings.StallSeconds, c.stallSeconds);
+        EXPECT_EQ(settings.CameraTimeoutSeconds, c.cameraTimeoutSeconds);
+    }
+}
+
 } // namespace

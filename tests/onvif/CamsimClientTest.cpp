@@ -4,9 +4,10 @@
 // refuse or stay silent.
 #include "CamsimProcess.h"
 #include "FailureOf.h"
+#include "HeadStatus.h"
 #include "LoopbackPort.h"
 #include "OnvifClient.h"
-#include "OnvifRequest.h" // camsim's test requests: GetStatus, SetPreset
+#include "OnvifRequest.h" // camsim's test requests: preset tours, SetPreset
 #include "RawServer.h"
 
 #include <gtest/gtest.h>
@@ -41,18 +42,11 @@ protected:
     // The head as camsim reports it, through requests of camsim's own tests.
     Head head() const
     {
-        const SoapReply status = onvifCall(camsim->onvifPort(), PtzService,
-                                           "<tptz:GetStatus><tptz:ProfileToken>main</tptz:ProfileToken>"
-                                           "</tptz:GetStatus>");
+        const HeadStatus status = headStatus(camsim->onvifPort());
         const SoapReply tours = onvifCall(camsim->onvifPort(), PtzService,
                                           "<tptz:GetPresetTours><tptz:ProfileToken>main</tptz:ProfileToken>"
                                           "</tptz:GetPresetTours>");
-        const pugi::xml_node position = status.find("Position");
-        return {position.child("tt:PanTilt").attribute("x").as_double(),
-                position.child("tt:PanTilt").attribute("y").as_double(),
-                position.child("tt:Zoom").attribute("x").as_double(),
-                status.find("MoveStatus").child_value("tt:PanTilt") == std::string("MOVING")
-                    || status.find("MoveStatus").child_value("tt:Zoom") == std::string("MOVING"),
+        return {status.position.pan, status.position.tilt, status.position.zoom, status.moving,
                 tours.text("State") == "Touring"};
     }
     // Polls camsim until `wanted` holds of the head; the head then.

@@ -48,7 +48,7 @@ LinkedCamera link(const AddCameraArgs& camera, const StreamingSettings& settings
 }
 
 // A template is used instead of ONVIF: the camera's port refuses every
-// connection, and the account stays out of the address.
+// connection.
 TEST(CameraLink, TheDeviceLibrarysTemplateIsUsedInsteadOfOnvif)
 {
     const RefusingPort refusing;
@@ -60,14 +60,27 @@ TEST(CameraLink, TheDeviceLibrarysTemplateIsUsedInsteadOfOnvif)
     EXPECT_FALSE(linked.onvif);
 }
 
-TEST(CameraLink, ATemplateNamingAnUnknownFieldFailsNamingIt)
+// The account stays out of the address, even where a template asks for it:
+// the account is no field of a template, and the failure names the field,
+// never the account's values.
+TEST(CameraLink, ATemplateAskingForTheAccountFailsNamingTheField)
 {
     const RefusingPort refusing;
-    StreamingSettings settings;
-    settings.templates = templatesOf("[Streams]\ndi_DLinkCam3=rtsp://{user}@{ip}/live\n");
-    const std::string failure = failureOf([&] { link(cameraAt(refusing.port()), settings); });
-    EXPECT_NE(failure.find("{user}"), std::string::npos) << failure;
-    EXPECT_EQ(failure.find("wren"), std::string::npos) << failure;
+    struct Case {
+        const char* addressTemplate;
+        const char* field;
+    };
+    for (const Case& c : {Case{"rtsp://{account}:{password}@{ip}/live", "{account}"},
+                          Case{"rtsp://{ip}/live?pw={password}", "{password}"},
+                          Case{"rtsp://{user}@{ip}/live", "{user}"}}) {
+        SCOPED_TRACE(c.addressTemplate);
+        StreamingSettings settings;
+        settings.templates = templatesOf(std::string("[Streams]\ndi_DLinkCam3=") + c.addressTemplate + "\n");
+        const std::string failure = failureOf([&] { link(cameraAt(refusing.port()), settings); });
+        EXPECT_NE(failure.find(c.field), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("wren"), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("root"), std::string::npos) << failure;
+    }
 }
 
 // Through the server or the proxy the stream comes from the relay when one is
@@ -101,24 +114,28 @@ TEST(CameraLink, ServerAndProxyStreamsComeFromTheRelayWhenOneIsSet)
 }
 
 // 0 is the camera's own picture; 100 the top of the balance's range, -5 its
-// bottom, the steps between even on each side.
+// bottom, the steps between even on each side. Each value of a row differs,
+// so a value sent to another field shows.
 TEST(PictureBalance, ValuesMapOntoTheBalancesRange)
 {
     struct Case {
-        int value;
-        double brightness; // -1 .. 0 .. 1
-        double contrast;   //  0 .. 1 .. 2
+        const char* name;
+        PictureValues values; // contrast, hue, brightness, saturation
+        Balance balance;      // brightness and hue -1 .. 0 .. 1, contrast and saturation 0 .. 1 .. 2
     };
-    for (const Case& c : {Case{0, 0, 1}, Case{100, 1, 2}, Case{50, 0.5, 1.5}, Case{-5, -1, 0}, Case{-1, -0.2, 0.8}}) {
-        SCOPED_TRACE(c.value);
-        PictureValues values;
-        values.brightness = values.hue = static_cast<std::int16_t>(c.value);
-        values.contrast = values.saturation = static_cast<std::int16_t>(c.value);
-        const Balance balance = balanceOf(values);
-        EXPECT_DOUBLE_EQ(balance.brightness, c.brightness);
-        EXPECT_DOUBLE_EQ(balance.hue, c.brightness);
-        EXPECT_DOUBLE_EQ(balance.contrast, c.contrast);
-        EXPECT_DOUBLE_EQ(balance.saturation, c.contrast);
+    const Case cases[] = {
+        {"neutral", {0, 0, 0, 0, 5}, {0, 1, 1, 0}},
+        {"tops and bottoms", {100, -5, 50, -1, 5}, {0.5, 2, 0.8, -1}},
+        {"the other way round", {-1, 100, -5, 50, 5}, {-1, 0.8, 1.5, 1}},
+        {"small steps", {1, -1, -4, 25, 5}, {-0.8, 1.01, 1.25, -0.2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Balance balance = balanceOf(c.values);
+        EXPECT_DOUBLE_EQ(balance.brightness, c.balance.brightness);
+        EXPECT_DOUBLE_EQ(balance.contrast, c.balance.contrast);
+        EXPECT_DOUBLE_EQ(balance.saturation, c.balance.saturation);
+        EXPECT_DOUBLE_EQ(balance.hue, c.balance.hue);
     }
 }
 

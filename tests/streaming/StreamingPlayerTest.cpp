@@ -3,6 +3,7 @@
 // player's signals and camsim's status, never on a fixed sleep.
 #include "CamsimProcess.h"
 #include "FailureOf.h"
+#include "HeadStatus.h"
 #include "LoopbackPort.h"
 #include "OnvifRequest.h"
 #include "PictureReading.h"
@@ -17,17 +18,21 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
-#include <thread>
+#include <memory>
+#include <sstream>
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 Picture pictureOf(const QImage& image)
 {
@@ -53,34 +58,94 @@ double meanLuma(const QImage& image)
     return sum / ((image.height() / 4) * (image.width() / 4));
 }
 
-// Where camsim's head points once it stands still.
-std::optional<PtzPosition> restingPosition(int port, const std::string& profile = "main")
+// Every landmark the picture shows where the head points has its colour.
+::testing::AssertionResult showsTheView(const QImage& image, const Scene& scene, const PtzPosition& at)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const SoapReply reply = onvifCall(port, PtzService,
-                                          "<tptz:GetStatus><tptz:ProfileToken>" + profile
-                                              + "</tptz:ProfileToken></tptz:GetStatus>");
-        const pugi::xml_node moves = reply.find("MoveStatus");
-        if (std::string(moves.child_value("tt:PanTilt")) == "IDLE" && std::string(moves.child_value("tt:Zoom")) == "IDLE") {
-            const pugi::xml_node position = reply.find("Position");
-            PtzPosition at;
-            at.pan = position.child("tt:PanTilt").attribute("x").as_double();
-            at.tilt = position.child("tt:PanTilt").attribute("y").as_double();
-            at.zoom = position.child("tt:Zoom").attribute("x").as_double();
-            return at;
-        }
-        std::this_thread::sleep_for(20ms);
+    const std::vector<Sighting> seen = sightings(pictureOf(image), scene, at);
+    if (seen.empty())
+        return ::testing::AssertionFailure() << "no landmark in view";
+    for (const Sighting& sighting : seen)
+        if (!sighting.matches)
+            return ::testing::AssertionFailure() << sighting.describe();
+    return ::testing::AssertionSuccess();
+}
+
+std::string absoluteMove(const PtzPosition& to)
+{
+    return "<tptz:AbsoluteMove><tptz:ProfileToken>main</tptz:ProfileToken><tptz:Position><tt:PanTilt x=\""
+        + std::to_string(to.pan) + "\" y=\"" + std::to_string(to.tilt) + "\"/><tt:Zoom x=\"" + std::to_string(to.zoom)
+        + "\"/></tptz:Position></tptz:AbsoluteMove>";
+}
+
+// The figure before " fps" on the status line; -1 when there is none.
+int framesPerSecondOf(const QString& status)
+{
+    const int end = status.indexOf(" fps");
+    if (end < 0)
+        return -1;
+    const int start = status.lastIndexOf(' ', end - 1) + 1;
+    return status.mid(start, end - start).toInt();
+}
+
+// camsim stopped (SIGSTOP) while this lives: connections are still taken by
+// the system, and nothing answers them.
+class Frozen {
+public:
+    explicit Frozen(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    ~Frozen() { ::kill(pid_, SIGCONT); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+// Whether this machine has an open TCP connection to 127.0.0.1:port: a
+// request under way to a camera that does not answer.
+bool connectionOpenTo(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (remote == wanted && state == "01")
+            return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+// A stream module that cannot make a session, as when a plugin is missing.
+class MissingPlugin : public StreamSessions {
+public:
+    std::unique_ptr<StreamSession> open(const std::string&, const std::string&, const std::string&,
+                                        StreamSession::Listener) override
+    {
+        throw Failure("GStreamer has no element rtspsrc: is its plugin package installed?");
+    }
+};
+
+using Tune = std::function<void(StreamingSettings&)>;
+
+StreamingSettings settingsWith(const Tune& tune)
+{
+    StreamingSettings settings;
+    if (tune)
+        tune(settings);
+    return settings;
 }
 
 class StreamingPlayerTest : public testing::Test {
 protected:
-    explicit StreamingPlayerTest(std::vector<std::string> camsimOptions = {}, int timeoutSeconds = 10)
-        : camsim(1, std::move(camsimOptions)), player({timeoutSeconds, {}, {}, nullptr})
+    explicit StreamingPlayerTest(std::vector<std::string> camsimOptions = {}, const Tune& tune = {})
+        : camsim(1, std::move(camsimOptions)), player(settingsWith(tune))
     {
         player.resize(352, 288);
+        player.show();
     }
 
     void add(int channel = 1, const std::string& password = "wren", int port = 0)
@@ -105,18 +170,34 @@ protected:
         return waitUntil([&] { return player.picturesShown() > seen; }, limit);
     }
 
+    bool statusSays(const char* words, std::chrono::milliseconds limit = 20s)
+    {
+        return waitUntil([&] { return player.statusLine().contains(words); }, limit);
+    }
+
+    // Pictures decoded before a switch may still arrive; then none come.
+    void untilPicturesStop()
+    {
+        waitUntil([&] { return !nextPicture(500ms); }, 5s);
+    }
+
+    std::string status() const { return player.statusLine().toStdString(); }
+
     CamsimProcess camsim;
     StreamingPlayer player;
     PlayerBinding binding{player};
     std::int16_t cameraNumber = 0;
 };
 
-TEST_F(StreamingPlayerTest, AddedAndPlayingItShowsTheProfilesPictures)
+// Frames come at the stream's size as decoded, scaled to the player's place
+// keeping their aspect.
+TEST_F(StreamingPlayerTest, AddedAndPlayingItShowsTheProfilesPicturesScaledToItsPlace)
 {
     struct Case {
         int channel;
-        QSize size;
+        QSize stream;
     };
+    const QSize place(352, 288 - (player.fontMetrics().height() + 4));
     for (const Case& c : {Case{1, {640, 480}}, Case{2, {352, 240}}}) {
         SCOPED_TRACE(c.channel);
         add(c.channel);
@@ -124,16 +205,39 @@ TEST_F(StreamingPlayerTest, AddedAndPlayingItShowsTheProfilesPictures)
         EXPECT_EQ(binding.currentCamera(), "di_DLinkCam3 127.0.0.1:" + std::to_string(camsim.onvifPort())
                                                + " ch" + std::to_string(c.channel) + " A3!B1!C1!D1");
         binding.setPlaying(true);
-        ASSERT_TRUE(nextPicture()) << player.statusLine().toStdString();
+        ASSERT_TRUE(nextPicture()) << status();
         ASSERT_TRUE(nextPicture());
-        EXPECT_EQ(player.picture().size(), c.size);
-        const QString status = player.statusLine();
-        EXPECT_TRUE(status.contains("live")) << status.toStdString();
-        EXPECT_TRUE(status.contains(QString("%1×%2").arg(c.size.width()).arg(c.size.height()))) << status.toStdString();
-        EXPECT_FALSE(status.contains("wren"));
+        EXPECT_EQ(player.streamSize(), c.stream);
+        const QSize fitted = c.stream.scaled(place, Qt::KeepAspectRatio);
+        EXPECT_NEAR(player.picture().width(), fitted.width(), 1);
+        EXPECT_NEAR(player.picture().height(), fitted.height(), 1);
+        const QString line = player.statusLine();
+        EXPECT_TRUE(line.contains("live")) << line.toStdString();
+        EXPECT_TRUE(line.contains(QString("%1×%2").arg(c.stream.width()).arg(c.stream.height()))) << line.toStdString();
+        EXPECT_FALSE(line.contains("wren"));
         binding.removeCameras();
         EXPECT_EQ(binding.currentCamera(), "");
         EXPECT_TRUE(player.picture().isNull()) << "the picture is cleared";
+        cameraNumber = 0;
+    }
+}
+
+// A new place for the player: the pipeline scales to it from then on.
+TEST_F(StreamingPlayerTest, PicturesFollowTheSizeOfThePlace)
+{
+    add();
+    binding.setPlaying(true);
+    ASSERT_TRUE(nextPicture()) << status();
+    const int statusHeight = player.fontMetrics().height() + 4;
+    for (const QSize size : {QSize(200, 300), QSize(640, 200), QSize(352, 288)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        player.resize(size);
+        const QSize fitted = QSize(640, 480).scaled(size - QSize(0, statusHeight), Qt::KeepAspectRatio);
+        EXPECT_TRUE(waitUntil([&] {
+            return nextPicture() && std::abs(player.picture().width() - fitted.width()) <= 1
+                && std::abs(player.picture().height() - fitted.height()) <= 1;
+        })) << "last picture " << player.picture().width() << "x" << player.picture().height();
+        EXPECT_EQ(player.streamSize(), QSize(640, 480));
     }
 }
 
@@ -159,37 +263,112 @@ TEST_F(StreamingPlayerTest, PanTiltAndZoomMoveThePicture)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.click();
-        ASSERT_TRUE(waitUntil([&] {
-            const auto at = restingPosition(camsim.onvifPort());
-            return at && (at->pan != previous.pan || at->tilt != previous.tilt || at->zoom != previous.zoom);
-        })) << "the head did not move";
-        const PtzPosition now = *restingPosition(camsim.onvifPort());
-        // Pictures from before the head stood still may still be on their way.
-        std::vector<Sighting> seen;
-        const bool matched = waitUntil([&] {
-            if (!nextPicture())
-                return false;
-            seen = sightings(pictureOf(player.picture()), scene, now);
-            return !seen.empty() && std::all_of(seen.begin(), seen.end(), [](const Sighting& s) { return s.matches; });
+        const auto moved = waitForHead(camsim.onvifPort(), [&](const HeadStatus& head) {
+            const PtzPosition& at = head.position;
+            return !head.moving && (at.pan != previous.pan || at.tilt != previous.tilt || at.zoom != previous.zoom);
         });
-        for (const Sighting& sighting : seen)
-            EXPECT_TRUE(sighting.matches) << sighting.describe();
-        EXPECT_TRUE(matched) << "the picture never showed the scene where the head points";
-        previous = now;
+        ASSERT_TRUE(moved) << "the head did not move";
+        // Pictures from before the head stood still may still be on their way.
+        EXPECT_TRUE(waitUntil([&] { return nextPicture() && showsTheView(player.picture(), scene, moved->position); }))
+            << showsTheView(player.picture(), scene, moved->position).message();
+        previous = moved->position;
     }
     binding.home(0);
-    ASSERT_TRUE(waitUntil([&] {
-        const auto at = restingPosition(camsim.onvifPort());
-        return at && at->pan == 0 && at->tilt == 0 && at->zoom == 0;
+    ASSERT_TRUE(waitForHead(camsim.onvifPort(), [](const HeadStatus& head) {
+        return head.position.pan == 0 && head.position.tilt == 0 && head.position.zoom == 0;
     }));
 }
 
-TEST_F(StreamingPlayerTest, WithoutACameraTheSteeringCallsDoNothingButSaySo)
+// After Play nothing older than the present is shown: the first picture
+// shows where the head points now, not a picture of the view before the
+// pause with the new one smeared over it.
+TEST_F(StreamingPlayerTest, PlayShowsThePresent)
 {
-    binding.pan(3);
-    binding.stopMotion();
-    EXPECT_TRUE(player.statusLine().contains("No camera")) << player.statusLine().toStdString();
-    binding.setSpeed(4); // kept for the camera to come
+    const Scene scene(0);
+    add();
+    binding.setPlaying(true);
+    ASSERT_TRUE(nextPicture()) << status();
+    binding.setPlaying(false);
+    untilPicturesStop();
+    // A view far from the first: landmark 7, close up.
+    const PtzPosition target = lookingAt(scene, 7, 0.5);
+    ASSERT_EQ(onvifCall(camsim.onvifPort(), PtzService, absoluteMove(target)).status, 200);
+    const auto moved = waitForHead(camsim.onvifPort(), [&](const HeadStatus& head) {
+        return !head.moving && std::abs(head.position.zoom - target.zoom) < 1e-6;
+    });
+    ASSERT_TRUE(moved);
+    std::optional<QImage> first;
+    QObject::connect(&player, &StreamingPlayer::pictureShown, &player, [&] {
+        if (!first)
+            first = player.picture();
+    });
+    binding.setPlaying(true);
+    EXPECT_EQ(player.pictureMark(), "") << "the picture on show is not marked paused";
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); })) << status();
+    EXPECT_TRUE(showsTheView(*first, scene, moved->position));
+}
+
+// Each steering call without a camera does nothing but says what it did not do.
+TEST_F(StreamingPlayerTest, WithoutACameraEachSteeringCallSaysWhatItDidNotDo)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"pan", [&] { binding.pan(3); }, "No camera: nothing to move"},
+        {"tilt", [&] { binding.tilt(-3); }, "No camera: nothing to move"},
+        {"zoom", [&] { binding.zoom(3); }, "No camera: nothing to move"},
+        {"stop", [&] { binding.stopMotion(); }, "No camera: nothing to stop"},
+        {"home", [&] { binding.home(0); }, "No camera: nothing to go home"},
+        {"cruise", [&] { binding.cruise(1); }, "No camera: nothing to cruise"},
+        {"patrol", [&] { binding.patrol(1); }, "No camera: nothing to patrol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        binding.refreshLocale(); // another call between, so each note is its own
+        c.call();
+        EXPECT_EQ(status(), c.note);
+    }
+}
+
+// The speed set before the camera came steers its cruise: camsim pans at
+// that share of its top speed (one unit of its range a second).
+TEST_F(StreamingPlayerTest, CruisePansAtTheSpeedSetBeforehand)
+{
+    struct Case {
+        std::int16_t speed;
+        double unitsPerSecond;
+    };
+    for (const Case& c : {Case{-4, 0.1}, Case{0, 0.5}, Case{4, 0.9}}) {
+        SCOPED_TRACE(c.speed);
+        binding.removeCameras();
+        binding.setSpeed(c.speed);
+        add();
+        binding.cruise(1);
+        const auto moving = [&](const HeadStatus& head) { return head.moving && head.position.pan > 0; };
+        ASSERT_TRUE(waitForHead(camsim.onvifPort(), moving));
+        const auto sampled = [&] {
+            const auto before = Clock::now();
+            const HeadStatus head = headStatus(camsim.onvifPort());
+            return std::pair(before + (Clock::now() - before) / 2, head.position.pan);
+        };
+        // The rate over a fifth of the range: long enough that the time of
+        // a request is small beside it.
+        const auto started = sampled();
+        std::pair<Clock::time_point, double> ended;
+        ASSERT_TRUE(waitUntil([&] {
+            ended = sampled();
+            return ended.second >= started.second + 0.2;
+        }, 5s));
+        const double seconds = std::chrono::duration<double>(ended.first - started.first).count();
+        EXPECT_NEAR((ended.second - started.second) / seconds, c.unitsPerSecond, 0.1);
+        binding.stopMotion();
+        binding.home(0);
+        ASSERT_TRUE(waitForHead(camsim.onvifPort(),
+                                [](const HeadStatus& head) { return !head.moving && head.position.pan == 0; }));
+    }
 }
 
 TEST_F(StreamingPlayerTest, BrightnessAtItsTopGivesABrighterPicture)
@@ -209,15 +388,34 @@ TEST_F(StreamingPlayerTest, DecodingOffShowsNoNewPicturesUntilItIsOnAgain)
     binding.setPlaying(true);
     ASSERT_TRUE(nextPicture());
     binding.setDecoding(false);
-    // Pictures decoded before the switch may still arrive; then none come.
-    waitUntil([&] { return !nextPicture(500ms); }, 5s);
+    untilPicturesStop();
     const std::uint64_t stopped = player.picturesShown();
     EXPECT_FALSE(nextPicture(1500ms)) << "pictures kept coming";
     EXPECT_EQ(player.picturesShown(), stopped);
     EXPECT_FALSE(player.picture().isNull()) << "the last picture stays";
     EXPECT_TRUE(player.statusLine().contains("decoding off"));
+    EXPECT_EQ(player.pictureMark(), "DECODING OFF");
     binding.setDecoding(true);
     EXPECT_TRUE(nextPicture());
+}
+
+// The figure counts the pictures of the last whole second: each profile's rate.
+TEST_F(StreamingPlayerTest, TheStatusLineShowsTheFrameRate)
+{
+    struct Case {
+        int channel;
+        int low, high; // camsim sends 25 and 15 frames a second
+    };
+    for (const Case& c : {Case{1, 20, 26}, Case{2, 12, 16}}) {
+        SCOPED_TRACE(c.channel);
+        add(c.channel);
+        binding.setPlaying(true);
+        ASSERT_TRUE(nextPicture()) << status();
+        EXPECT_TRUE(waitUntil([&] {
+            const int rate = framesPerSecondOf(player.statusLine());
+            return rate >= c.low && rate <= c.high;
+        }, 5s)) << status();
+    }
 }
 
 TEST_F(StreamingPlayerTest, TalkWithoutABackChannelIsReleasedAfterTheCall)
@@ -243,8 +441,7 @@ TEST_F(StreamingPlayerTest, PatrolRunsTheCamerasTourAndARefusalIsNoted)
 {
     add();
     binding.patrol(1);
-    ASSERT_TRUE(waitUntil([&] { return player.statusLine().contains("no presets to visit"); }))
-        << player.statusLine().toStdString();
+    ASSERT_TRUE(statusSays("no presets to visit")) << status();
     EXPECT_EQ(tourState(camsim.onvifPort()), "Idle");
 
     for (const char* name : {"Gate", "Yard"}) {
@@ -261,52 +458,128 @@ TEST_F(StreamingPlayerTest, PatrolRunsTheCamerasTourAndARefusalIsNoted)
     EXPECT_TRUE(waitUntil([&] { return tourState(camsim.onvifPort()) == "Idle"; }));
 }
 
-TEST_F(StreamingPlayerTest, AWrongPasswordFailsNamingTheRefusalAndNoPassword)
+// With a request under way to a camera that does not answer (camsim
+// stopped), the camera goes within a second, and its command still queued
+// is never sent.
+TEST_F(StreamingPlayerTest, ACameraGoesWithinASecondWithACommandInFlight)
 {
-    const std::string description = failureOf([&] { add(1, "not-the-password-4711"); });
-    EXPECT_NE(description.find("NotAuthorized"), std::string::npos) << description;
-    EXPECT_NE(description.find("127.0.0.1:" + std::to_string(camsim.onvifPort())), std::string::npos) << description;
-    EXPECT_EQ(description.find("4711"), std::string::npos) << description;
-    EXPECT_EQ(binding.currentCamera(), "");
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<StreamingPlayer>&)> removal;
+    };
+    const Case cases[] = {
+        {"RemoveCameras", [](std::unique_ptr<StreamingPlayer>& p) { PlayerBinding(*p).removeCameras(); }},
+        {"the window closing", [](std::unique_ptr<StreamingPlayer>& p) { p.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = std::make_unique<StreamingPlayer>(StreamingSettings{});
+        PlayerBinding steer(*other);
+        AddCameraArgs camera;
+        camera.connectType = AddCameraArgs::ConnectCamera;
+        camera.networkIP = "127.0.0.1";
+        camera.networkPort = camsim.onvifPort();
+        camera.channel = 1;
+        camera.account = "root";
+        camera.password = "wren";
+        steer.addCamera(camera);
+        {
+            const Frozen frozen(camsim.pid());
+            steer.pan(3);
+            ASSERT_TRUE(waitUntil([&] { return connectionOpenTo(camsim.onvifPort()); }, 5s))
+                << "the move never reached the camera";
+            steer.zoom(3);
+            const auto started = Clock::now();
+            c.removal(other);
+            EXPECT_LT(Clock::now() - started, 1500ms);
+        }
+        const auto still = headAtRest(camsim.onvifPort());
+        ASSERT_TRUE(still);
+        EXPECT_EQ(still->position.zoom, 0) << "the queued zoom was sent";
+        other.reset();
+        add();
+        binding.home(0);
+        ASSERT_TRUE(waitForHead(camsim.onvifPort(),
+                                [](const HeadStatus& head) { return !head.moving && head.position.pan == 0; }));
+        binding.removeCameras();
+    }
 }
 
-TEST_F(StreamingPlayerTest, AProfileTheCameraLacksFailsSayingSo)
-{
-    const std::string description = failureOf([&] { add(3); });
-    EXPECT_NE(description.find("no profile 3"), std::string::npos) << description;
-}
-
-// Unreachable cameras fail within the camera time-out, naming host and port.
-class UnreachableCamera : public StreamingPlayerTest {
-protected:
-    UnreachableCamera() : StreamingPlayerTest({}, 2) {}
+// The stream module's sessions, or others in their place.
+class SwitchedSessions : public StreamSessions {
+public:
+    StreamSessions* to = nullptr; // null: the module's
+    std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
+                                        const std::string& password, StreamSession::Listener listener) override
+    {
+        return (to ? *to : StreamSessions::module()).open(uri, account, password, std::move(listener));
+    }
 };
 
-TEST_F(UnreachableCamera, RefusedOrSilentItFailsWithinTheTimeOut)
+SwitchedSessions& switchedSessions()
+{
+    static SwitchedSessions sessions;
+    return sessions;
+}
+
+// Every way an add fails: the failure names the camera and the cause, never
+// the password, and the player holds nothing of the camera afterwards.
+class FailingAdd : public StreamingPlayerTest {
+protected:
+    FailingAdd()
+        : StreamingPlayerTest({}, [](StreamingSettings& s) { s.cameraTimeoutSeconds = 2, s.sessions = &switchedSessions(); })
+    {
+    }
+    ~FailingAdd() override { switchedSessions().to = nullptr; }
+};
+
+TEST_F(FailingAdd, TheFailureNamesTheCameraAndTheCauseAndNothingOfItStays)
 {
     const RefusingPort refusing;
     // A port that takes connections and never answers them.
     std::uint16_t silentPort = 0;
     const int silent = bindLoopback(silentPort);
     ASSERT_EQ(::listen(silent, 4), 0);
+    MissingPlugin missing;
     struct Case {
         const char* name;
         int port;
-        const char* cause;
+        int channel;
+        std::string password;
+        StreamSessions* sessions;
+        std::vector<std::string> told;
     };
-    for (const Case& c : {Case{"refused", refusing.port(), "refused"}, Case{"silent", silentPort, "time"}}) {
+    const std::string camera = "127.0.0.1:" + std::to_string(camsim.onvifPort());
+    const Case cases[] = {
+        {"wrong password", camsim.onvifPort(), 1, "not-the-password-4711", nullptr, {"NotAuthorized", camera}},
+        {"no such profile", camsim.onvifPort(), 3, "wren", nullptr, {"no profile 3", camera}},
+        {"refused", refusing.port(), 1, "wren", nullptr, {"refused", "127.0.0.1:" + std::to_string(refusing.port())}},
+        {"silent", silentPort, 1, "wren", nullptr, {"time", "127.0.0.1:" + std::to_string(silentPort)}},
+        {"no stream", camsim.onvifPort(), 1, "wren", &missing, {"no element rtspsrc"}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto started = std::chrono::steady_clock::now();
-        const std::string description = failureOf([&] { add(1, "wren", c.port); });
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-        EXPECT_NE(description.find("127.0.0.1:" + std::to_string(c.port)), std::string::npos) << description;
-        EXPECT_NE(description.find(c.cause), std::string::npos) << description;
+        switchedSessions().to = c.sessions;
+        cameraNumber = 0;
+        const auto started = Clock::now();
+        const std::string description = failureOf([&] { add(c.channel, c.password, c.port); });
+        EXPECT_LT(Clock::now() - started, 5s);
+        for (const std::string& words : c.told)
+            EXPECT_NE(description.find(words), std::string::npos) << description;
+        EXPECT_EQ(description.find("4711"), std::string::npos) << description;
+        EXPECT_EQ(description.find("wren"), std::string::npos) << description;
+        EXPECT_EQ(binding.currentCamera(), "");
+        EXPECT_EQ(cameraNumber, 0);
+        EXPECT_EQ(status(), "No camera");
+        binding.pan(3);
+        EXPECT_EQ(status(), "No camera: nothing to move") << "no camera left to steer";
     }
     ::close(silent);
 }
 
-// camsim cuts every stream after a second: the player says it lost the
-// stream, and comes back with a new one.
+// camsim cuts every stream two seconds after it starts playing: the player
+// says it lost the stream, and comes back with a new one; paused, it says
+// so again once the new session stands.
 class CutStream : public StreamingPlayerTest {
 protected:
     CutStream() : StreamingPlayerTest({"--cut-rtsp-after", "2"}) {}
@@ -317,30 +590,73 @@ TEST_F(CutStream, ALostStreamIsShownAndComesBack)
     add();
     binding.setPlaying(true);
     ASSERT_TRUE(nextPicture());
-    ASSERT_TRUE(waitUntil([&] { return player.statusLine().contains("lost"); })) << player.statusLine().toStdString();
-    EXPECT_TRUE(player.statusLine().contains("reconnecting in")) << player.statusLine().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return player.statusLine().contains("live"); })) << player.statusLine().toStdString();
+    ASSERT_TRUE(statusSays("lost")) << status();
+    EXPECT_TRUE(player.statusLine().contains("reconnecting in")) << status();
+    EXPECT_EQ(player.pictureMark(), "LOST");
+    ASSERT_TRUE(statusSays("live")) << status();
     EXPECT_TRUE(nextPicture());
 }
 
+TEST_F(CutStream, AStreamLostWhilePausedComesBackPaused)
+{
+    add();
+    binding.setPlaying(true);
+    ASSERT_TRUE(nextPicture());
+    binding.setPlaying(false);
+    ASSERT_TRUE(statusSays("lost")) << status();
+    EXPECT_EQ(player.pictureMark(), "LOST");
+    ASSERT_TRUE(waitUntil([&] { return player.statusLine().endsWith("· paused"); })) << status();
+    EXPECT_EQ(player.pictureMark(), "PAUSED");
+    EXPECT_FALSE(player.picture().isNull()) << "the last picture stays";
+}
+
+// camsim stops sending two seconds into each stream and keeps the session:
+// no picture for the stall time is a lost stream, opened again.
+class StalledStream : public StreamingPlayerTest {
+protected:
+    StalledStream() : StreamingPlayerTest({"--stall-after", "2"}, [](StreamingSettings& s) { s.stallSeconds = 2; }) {}
+};
+
+TEST_F(StalledStream, NoPictureForTheStallTimeIsALostStreamThatComesBack)
+{
+    add();
+    binding.setPlaying(true);
+    ASSERT_TRUE(nextPicture());
+    ASSERT_TRUE(statusSays("lost (no picture for 2 s)")) << status();
+    EXPECT_EQ(framesPerSecondOf(player.statusLine()), 0) << status();
+    const std::uint64_t before = player.picturesShown();
+    ASSERT_TRUE(statusSays("live")) << status();
+    EXPECT_TRUE(waitUntil([&] { return player.picturesShown() > before; })) << status();
+}
+
+// Paused or not decoding, no picture is expected: nothing stalls.
+TEST_F(StalledStream, AHeldStreamDoesNotStall)
+{
+    add();
+    ASSERT_TRUE(statusSays("paused")) << status();
+    EXPECT_FALSE(statusSays("lost", 3500ms)) << status();
+}
+
 // Pausing and playing again, as every accepted settings change does, keeps
-// the one RTSP session and brings fresh pictures.
+// the one RTSP session and brings fresh pictures; compression levels reach
+// the camera's encoder once each.
 class LoggedCamera : public StreamingPlayerTest {
 protected:
     LoggedCamera() : StreamingPlayerTest({"--log", logFile()}) {}
+    ~LoggedCamera() override { std::remove(logFile().c_str()); }
     static std::string logFile()
     {
         static const std::string file = "/tmp/streaming-player-test-" + std::to_string(::getpid()) + ".log";
         return file;
     }
-    // camsim logs each RTSP session as it ends.
-    int endedSessions() const
+    // camsim logs each RTSP session as it ends, and each ONVIF call.
+    int logged(const std::string& words) const
     {
         std::ifstream in(logFile());
-        int sessions = 0;
+        int lines = 0;
         for (std::string line; std::getline(in, line);)
-            sessions += line.find("\"rtsp\":") != std::string::npos;
-        return sessions;
+            lines += line.find(words) != std::string::npos;
+        return lines;
     }
 };
 
@@ -355,11 +671,33 @@ TEST_F(LoggedCamera, PauseAndPlayKeepTheSession)
     }
     EXPECT_TRUE(nextPicture());
     EXPECT_TRUE(nextPicture());
-    EXPECT_EQ(endedSessions(), 0);
+    EXPECT_EQ(logged("\"rtsp\":"), 0);
     binding.removeCameras();
-    EXPECT_TRUE(waitUntil([&] { return endedSessions() > 0; })) << "camsim logged no end of the session";
-    EXPECT_EQ(endedSessions(), 1);
-    std::remove(logFile().c_str());
+    EXPECT_TRUE(waitUntil([&] { return logged("\"rtsp\":") > 0; })) << "camsim logged no end of the session";
+    EXPECT_EQ(logged("\"rtsp\":"), 1);
+}
+
+TEST_F(LoggedCamera, CompressionSetsTheEncodersQualityOncePerLevel)
+{
+    add();
+    const auto quality = [&] {
+        return onvifCall(camsim.onvifPort(), MediaService,
+                         "<trt:GetVideoEncoderConfiguration><trt:ConfigurationToken>encoder_main"
+                         "</trt:ConfigurationToken></trt:GetVideoEncoderConfiguration>")
+            .text("Quality");
+    };
+    struct Case {
+        std::int16_t level;
+        const char* quality;
+        int sent; // SetVideoEncoderConfiguration calls so far
+    };
+    for (const Case& c : {Case{3, "6", 1}, Case{3, "6", 1}, Case{5, "10", 2}, Case{1, "2", 3}}) {
+        SCOPED_TRACE(c.level);
+        binding.setCompression(c.level);
+        EXPECT_TRUE(waitUntil([&] { return logged("SetVideoEncoderConfiguration") == c.sent; }));
+        EXPECT_EQ(quality(), c.quality);
+    }
+    EXPECT_EQ(logged("SetVideoEncoderConfiguration"), 3);
 }
 
 } // namespace

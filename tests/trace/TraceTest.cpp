@@ -1,4 +1,4 @@
-// The trace's own behaviour: what it masks, what it keeps, what it writes.
+// The trace's own behaviour: what it keeps, what it writes.
 #include "Trace.h"
 
 #include <QTemporaryDir>
@@ -15,32 +15,6 @@
 #include <vector>
 
 namespace {
-
-TEST(MaskPasswords, EveryPasswordValueAndNothingElse)
-{
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string masked;
-    };
-    const Case cases[] = {
-        {"element", "<KovMSG><DevicePassword>wren</DevicePassword><A>1</A></KovMSG>",
-         "<KovMSG><DevicePassword>***</DevicePassword><A>1</A></KovMSG>"},
-        {"nested as escaped text",
-         "<Parameter>&lt;KovMSG&gt;&lt;DevicePassword&gt;pa&amp;amp;ss&lt;/DevicePassword&gt;&lt;/KovMSG&gt;</Parameter>",
-         "<Parameter>&lt;KovMSG&gt;&lt;DevicePassword&gt;***&lt;/DevicePassword&gt;&lt;/KovMSG&gt;</Parameter>"},
-        {"any name ending in Password", "<DBPassword>x</DBPassword><Password>y</Password>",
-         "<DBPassword>***</DBPassword><Password>***</Password>"},
-        {"empty stays empty", "<DevicePassword></DevicePassword><DevicePassword/>",
-         "<DevicePassword></DevicePassword><DevicePassword/>"},
-        {"a closing tag is no value", "</DevicePassword>after", "</DevicePassword>after"},
-        {"the word in text is no element", "the Password> is", "the Password> is"},
-        {"stream address", "rtsp://root:wren@127.0.0.1:8554/camera0/main and rtsp://127.0.0.1/x",
-         "rtsp://root:***@127.0.0.1:8554/camera0/main and rtsp://127.0.0.1/x"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(maskPasswords(c.text), c.masked) << c.name;
-}
 
 TraceEntry entryNamed(const std::string& what, std::string detail = {})
 {

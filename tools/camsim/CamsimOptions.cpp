@@ -128,6 +128,8 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.delayMs = wholeNumber(option, value, 0, 3600000);
         else if (option == "--cut-rtsp-after")
             options.cutRtspAfterSeconds = wholeNumber(option, value, 1, 86400);
+        else if (option == "--stall-after")
+            options.stallAfterSeconds = wholeNumber(option, value, 1, 86400);
         else if (option == "--write-frames")
             options.writeFrames = value;
         else if (option == "--frames")
@@ -256,6 +258,8 @@ Fault options (for tests):
                        are served meanwhile).
   --cut-rtsp-after S   close each RTSP session S seconds after it started
                        playing; new sessions are still accepted.
+  --stall-after S      send no more frames once a stream has played S
+                       seconds; its sessions stay open.
   --malformed-soap     answer every ONVIF call with broken XML.
 )";
 }

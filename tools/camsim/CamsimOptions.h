@@ -75,6 +75,7 @@ struct CamsimOptions {
     bool refuseCredentials = false;
     int delayMs = 0;
     int cutRtspAfterSeconds = 0; // 0: sessions last until the client leaves
+    int stallAfterSeconds = 0;   // 0: streams never stall
     bool malformedSoap = false;
 
     // Writes raw frames of camera 1's main view to a file and exits.

@@ -10,11 +10,13 @@ FrameState liveFrameState(Camera& camera, std::uint64_t number)
             camera.motion.progress(SceneMotion::Clock::now())};
 }
 
-FrameSource::FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder)
+FrameSource::FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder, int stallAfterSeconds)
     : camera_(camera), profile_(profile),
       renderer_(camera.scene.get(), camera.name, camera.streams.profiles[profile].width,
                 camera.streams.profiles[profile].height),
-      encoder_(std::move(encoder)), buffers_(gst_buffer_pool_new())
+      encoder_(std::move(encoder)), buffers_(gst_buffer_pool_new()),
+      lastFrame_(static_cast<std::uint64_t>(stallAfterSeconds)
+                 * static_cast<std::uint64_t>(camera.streams.profiles[profile].fps))
 {
     const StreamProfile& stream = camera.streams.profiles[profile];
     GstStructure* config = gst_buffer_pool_get_config(buffers_.get());
@@ -36,6 +38,8 @@ void FrameSource::needData(GstAppSrc* source, guint, gpointer self)
 
 void FrameSource::push(GstAppSrc* source)
 {
+    if (lastFrame_ != 0 && frame_ >= lastFrame_)
+        return; // stalled: the appsrc waits for a frame that never comes
     const int kbps = camera_.encoders.bitrateKbps(profile_);
     if (kbps != appliedKbps_) {
         g_object_set(encoder_.get(), "bitrate", static_cast<guint>(kbps), nullptr);

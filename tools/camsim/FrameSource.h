@@ -20,7 +20,9 @@ FrameState liveFrameState(Camera& camera, std::uint64_t number);
 // camera's scene while it plays.
 class FrameSource {
 public:
-    FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder);
+    // With `stallAfterSeconds`, the stream stops after that many seconds of
+    // frames: the appsrc waits, the sessions stay open.
+    FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder, int stallAfterSeconds = 0);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
@@ -40,4 +42,5 @@ private:
     GObjectPtr<GstBufferPool> buffers_;
     int appliedKbps_ = 0;
     std::uint64_t frame_ = 0;
+    std::uint64_t lastFrame_ = 0; // 0: none
 };

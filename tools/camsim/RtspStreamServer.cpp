@@ -16,6 +16,7 @@ struct RtspStreamServer::Mount {
     Camera& camera;
     std::size_t profile;
     CamsimLog& log;
+    int stallAfterSeconds;
 };
 
 // What camsim remembers of a connected client, for the log and the cut.
@@ -51,7 +52,8 @@ struct PendingCut {
 } // namespace
 
 RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
-    : cutAfterSeconds_(settings.cutAfterSeconds), log_(log), server_(gst_rtsp_onvif_server_new())
+    : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds), log_(log),
+      server_(gst_rtsp_onvif_server_new())
 {
     gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
     gst_rtsp_server_set_service(server_.get(), std::to_string(settings.port).c_str());
@@ -73,7 +75,7 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
     GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
     for (Camera& camera : cameras) {
         for (std::size_t profile = 0; profile < camera.streams.profiles.size(); ++profile) {
-            mounts_.push_back(std::make_unique<Mount>(Mount{camera, profile, log}));
+            mounts_.push_back(std::make_unique<Mount>(Mount{camera, profile, log, stallAfterSeconds_}));
             const StreamProfile& stream = camera.streams.profiles[profile];
             // ONVIF's factory: a client that asks for the audio back channel
             // gets a media of its own with it; everyone else shares one.
@@ -137,7 +139,7 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     callbacks.need_data = &FrameSource::needData;
     // The appsrc owns its FrameSource and deletes it with itself.
     gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.profile, std::move(encoder)),
+                              new FrameSource(mount.camera, mount.profile, std::move(encoder), mount.stallAfterSeconds),
                               [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
 
     // A media with a back channel is this client's own: what it sends is

@@ -18,6 +18,7 @@ struct RtspSettings {
     std::string password;
     bool refuseCredentials;   // no login is accepted
     int cutAfterSeconds;      // 0: sessions are never cut
+    int stallAfterSeconds;    // 0: frames never stop
 };
 
 // The RTSP server of all cameras: each camera's two profiles at paths of
@@ -51,6 +52,7 @@ private:
 
     std::vector<std::unique_ptr<Mount>> mounts_;
     const int cutAfterSeconds_;
+    const int stallAfterSeconds_;
     CamsimLog& log_;
     GObjectPtr<GstRTSPServer> server_;
     guint source_ = 0;

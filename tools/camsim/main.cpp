@@ -96,7 +96,7 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
         cameras.emplace_back(k, motion, streams);
     RtspStreamServer rtsp(cameras,
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
-                           options.cutRtspAfterSeconds},
+                           options.cutRtspAfterSeconds, options.stallAfterSeconds},
                           log);
     const OnvifSettings settings = onvifSettings(options, password);
     AccountCheck account(settings);

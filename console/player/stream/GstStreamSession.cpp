@@ -7,9 +7,15 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -22,64 +28,87 @@ struct Unref {
 };
 using Pipeline = std::unique_ptr<GstElement, Unref<GstElement>>;
 
-GstElement* make(const char* factory)
-{
-    GstElement* element = gst_element_factory_make(factory, nullptr);
-    if (!element)
-        throw Failure(std::string("GStreamer has no element ") + factory + ": is its plugin package installed?");
-    return element;
-}
-
-// A sample and its buffer's mapping, released together when the last frame
-// holding them goes.
-class MappedSample {
+// A decoded frame's mapping and its sample, released together when the
+// last frame holding them goes: the window draws from the pipeline's own
+// memory, never from a copy.
+class MappedFrame {
 public:
-    MappedSample(GstSample* sample, const GstMapInfo& map) : sample_(sample), map_(map) {}
-    ~MappedSample()
+    MappedFrame(GstSample* sample, const GstVideoFrame& frame) : sample_(sample), frame_(frame) {}
+    ~MappedFrame()
     {
-        gst_buffer_unmap(gst_sample_get_buffer(sample_), &map_);
+        gst_video_frame_unmap(&frame_);
         gst_sample_unref(sample_);
     }
-    MappedSample(const MappedSample&) = delete;
-    MappedSample& operator=(const MappedSample&) = delete;
+    MappedFrame(const MappedFrame&) = delete;
+    MappedFrame& operator=(const MappedFrame&) = delete;
 
-    const std::uint8_t* data() const { return map_.data; }
+    const std::uint8_t* pixels() const { return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame_, 0)); }
+    int stride() const { return GST_VIDEO_FRAME_PLANE_STRIDE(&frame_, 0); }
 
 private:
     GstSample* sample_;
-    GstMapInfo map_;
+    GstVideoFrame frame_;
 };
 
-// rtspsrc ! valve ! decodebin ! videobalance ! videoconvert ! BGRx ! appsink:
-// the newest picture only, dropped rather than queued when the window is slow.
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// The largest size within `place` with the display aspect of a picture of
+// `stream` pixels of aspect parN:parD; the stream's own size without a place.
+Size fitted(Size stream, int parN, int parD, Size place)
+{
+    if (place.width <= 0 || place.height <= 0 || stream.width <= 0 || stream.height <= 0)
+        return stream;
+    const double aspect = double(stream.width) * parN / (double(stream.height) * parD);
+    if (place.width <= place.height * aspect)
+        return {place.width, std::max(1, int(std::lround(place.width / aspect)))};
+    return {std::max(1, int(std::lround(place.height * aspect))), place.height};
+}
+
+// rtspsrc ! decodebin ! videoscale ! (the place's size) ! videobalance !
+// videoconvert ! BGRx ! appsink: scaled before it is converted (fewer
+// pixels to convert), the newest picture only, dropped rather than queued
+// when the window is slow. What reaches the decoder is held back at its
+// input while the session does not pass pictures; let through again, only
+// from the next key frame on.
 class GstStreamSession : public StreamSession {
 public:
     GstStreamSession(const std::string& uri, const std::string& account, const std::string& password,
                      Listener listener)
         : listener_(std::move(listener)), pipeline_(gst_pipeline_new("camera"))
     {
-        GstElement* source = make("rtspsrc");
-        valve_ = make("valve");
-        GstElement* decoder = make("decodebin");
-        balance_ = make("videobalance");
-        GstElement* convert = make("videoconvert");
-        GstElement* format = make("capsfilter");
-        GstElement* sink = make("appsink");
+        GstElement* source = add("rtspsrc");
+        GstElement* decoder = add("decodebin");
+        GstElement* scale = add("videoscale");
+        place_ = add("capsfilter");
+        balance_ = add("videobalance");
+        GstElement* convert = add("videoconvert");
+        GstElement* format = add("capsfilter");
+        GstElement* sink = add("appsink");
         // TCP: one connection for everything, which firewalls and NAT let through.
         g_object_set(source, "location", uri.c_str(), "latency", 0u, "protocols", 4 /* TCP */, nullptr);
         if (!account.empty())
             g_object_set(source, "user-id", account.c_str(), "user-pw", password.c_str(), nullptr);
-        g_object_set(valve_, "drop", TRUE, nullptr);
         GstCaps* bgrx = gst_caps_from_string("video/x-raw,format=BGRx");
         g_object_set(format, "caps", bgrx, nullptr);
         gst_caps_unref(bgrx);
         g_object_set(sink, "max-buffers", 1u, "drop", TRUE, "sync", FALSE, nullptr);
 
-        gst_bin_add_many(GST_BIN(pipeline_.get()), source, valve_, decoder, balance_, convert, format, sink, nullptr);
-        gst_element_link_many(valve_, decoder, nullptr);
-        gst_element_link_many(balance_, convert, format, sink, nullptr);
-        g_signal_connect(source, "pad-added", G_CALLBACK(&GstStreamSession::sourcePadAdded), valve_);
-        g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstStreamSession::decodedPadAdded), balance_);
+        // Linked without asking each pair for its caps, which costs the start
+        // several milliseconds: these fit, and negotiate when data flows.
+        GstElement* const chain[] = {scale, place_, balance_, convert, format, sink};
+        for (std::size_t i = 1; i < std::size(chain); ++i)
+            gst_element_link_pads_full(chain[i - 1], "src", chain[i], "sink", GST_PAD_LINK_CHECK_NOTHING);
+        g_signal_connect(source, "pad-added", G_CALLBACK(&GstStreamSession::sourcePadAdded), decoder);
+        g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstStreamSession::decodedPadAdded), scale);
+        g_signal_connect(decoder, "deep-element-added", G_CALLBACK(&GstStreamSession::elementAdded), this);
+        GstPad* scaleInput = gst_element_get_static_pad(scale, "sink");
+        gst_pad_add_probe(scaleInput, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &GstStreamSession::decodedCaps, this,
+                          nullptr);
+        gst_object_unref(scaleInput);
 
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &GstStreamSession::newSample;
@@ -92,6 +121,7 @@ public:
             reportLost("the stream could not be started");
     }
 
+    // The pipeline's threads have ended when this returns: no listener runs after.
     ~GstStreamSession() override
     {
         gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -100,7 +130,12 @@ public:
         gst_object_unref(bus);
     }
 
-    void setPassing(bool passing) override { g_object_set(valve_, "drop", passing ? FALSE : TRUE, nullptr); }
+    void setPassing(bool passing) override
+    {
+        if (passing)
+            awaitingKey_.store(true);
+        passing_.store(passing);
+    }
 
     void setBalance(const Balance& b) override
     {
@@ -108,14 +143,32 @@ public:
                      b.hue, nullptr);
     }
 
+    void setPlace(int width, int height) override
+    {
+        const std::lock_guard lock(sizes_);
+        placeSize_ = {width, height};
+        applyPlace();
+    }
+
 private:
+    // Made and put in the pipeline at once, so the pipeline owns it even
+    // when a later element is missing.
+    GstElement* add(const char* factory)
+    {
+        GstElement* element = gst_element_factory_make(factory, nullptr);
+        if (!element)
+            throw Failure(std::string("GStreamer has no element ") + factory + ": is its plugin package installed?");
+        gst_bin_add(GST_BIN(pipeline_.get()), element);
+        return element;
+    }
+
     // Only the video of the camera's stream goes on.
-    static void sourcePadAdded(GstElement*, GstPad* pad, gpointer valve)
+    static void sourcePadAdded(GstElement*, GstPad* pad, gpointer decoder)
     {
         GstCaps* caps = gst_pad_get_current_caps(pad);
         const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
         const gchar* media = structure ? gst_structure_get_string(structure, "media") : nullptr;
-        GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(valve), "sink");
+        GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(decoder), "sink");
         if (media && g_str_equal(media, "video") && !gst_pad_is_linked(sink))
             gst_pad_link(pad, sink);
         gst_object_unref(sink);
@@ -123,12 +176,85 @@ private:
             gst_caps_unref(caps);
     }
 
-    static void decodedPadAdded(GstElement*, GstPad* pad, gpointer balance)
+    static void decodedPadAdded(GstElement*, GstPad* pad, gpointer scale)
     {
-        GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(balance), "sink");
+        GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(scale), "sink");
         if (!gst_pad_is_linked(sink))
             gst_pad_link(pad, sink);
         gst_object_unref(sink);
+    }
+
+    // The decoder's input is where pictures are held back: parsed there, each
+    // buffer is one whole coded picture that tells whether it is a key frame.
+    static void elementAdded(GstBin*, GstBin*, GstElement* element, gpointer self)
+    {
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video"))
+            return;
+        GstPad* input = gst_element_get_static_pad(element, "sink");
+        if (!input)
+            return;
+        gst_pad_add_probe(input, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          &GstStreamSession::codedPicture, self, nullptr);
+        gst_object_unref(input);
+    }
+
+    static GstPadProbeReturn codedPicture(GstPad*, GstPadProbeInfo* info, gpointer self)
+    {
+        auto* session = static_cast<GstStreamSession*>(self);
+        std::call_once(session->connectedOnce_, [session] {
+            if (session->listener_.connected)
+                session->listener_.connected();
+        });
+        if (!session->passing_.load())
+            return GST_PAD_PROBE_DROP;
+        if (session->awaitingKey_.load()) {
+            GstBuffer* buffer = (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+                ? gst_buffer_list_get(GST_PAD_PROBE_INFO_BUFFER_LIST(info), 0)
+                : GST_PAD_PROBE_INFO_BUFFER(info);
+            if (!buffer || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+                return GST_PAD_PROBE_DROP;
+            session->awaitingKey_.store(false);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    // The decoded size, before scaling: the place's caps follow it.
+    static GstPadProbeReturn decodedCaps(GstPad*, GstPadProbeInfo* info, gpointer self)
+    {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+            return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        GstVideoInfo video;
+        if (!gst_video_info_from_caps(&video, caps))
+            return GST_PAD_PROBE_OK;
+        auto* session = static_cast<GstStreamSession*>(self);
+        const std::lock_guard lock(session->sizes_);
+        session->streamSize_ = {GST_VIDEO_INFO_WIDTH(&video), GST_VIDEO_INFO_HEIGHT(&video)};
+        session->parN_ = std::max(1, GST_VIDEO_INFO_PAR_N(&video));
+        session->parD_ = std::max(1, GST_VIDEO_INFO_PAR_D(&video));
+        session->streamWidth_.store(session->streamSize_.width);
+        session->streamHeight_.store(session->streamSize_.height);
+        session->applyPlace();
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Under sizes_. A change makes the scaler negotiate again before its next frame.
+    void applyPlace()
+    {
+        const Size size = fitted(streamSize_, parN_, parD_, placeSize_);
+        if (size == applied_)
+            return;
+        applied_ = size;
+        GstCaps* caps = size.width > 0 ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size.width, "height",
+                                                             G_TYPE_INT, size.height, "pixel-aspect-ratio",
+                                                             GST_TYPE_FRACTION, 1, 1, nullptr)
+                                       : gst_caps_new_empty_simple("video/x-raw");
+        g_object_set(place_, "caps", caps, nullptr);
+        gst_caps_unref(caps);
     }
 
     static GstFlowReturn newSample(GstAppSink* sink, gpointer self)
@@ -136,18 +262,18 @@ private:
         GstSample* sample = gst_app_sink_pull_sample(sink);
         if (!sample)
             return GST_FLOW_OK;
-        const GstStructure* caps = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
-        int width = 0, height = 0;
-        gst_structure_get_int(caps, "width", &width);
-        gst_structure_get_int(caps, "height", &height);
-        GstMapInfo map;
-        if (!gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+        GstVideoInfo video;
+        GstVideoFrame mapped;
+        if (!gst_video_info_from_caps(&video, gst_sample_get_caps(sample))
+            || !gst_video_frame_map(&mapped, &video, gst_sample_get_buffer(sample), GST_MAP_READ)) {
             gst_sample_unref(sample);
             return GST_FLOW_OK;
         }
-        auto mapped = std::make_shared<const MappedSample>(sample, map);
-        VideoFrame frame{width, height, width * 4, mapped->data(), mapped};
-        static_cast<GstStreamSession*>(self)->listener_.frame(std::move(frame));
+        auto* session = static_cast<GstStreamSession*>(self);
+        auto frame = std::make_shared<const MappedFrame>(sample, mapped);
+        session->listener_.frame(VideoFrame{GST_VIDEO_INFO_WIDTH(&video), GST_VIDEO_INFO_HEIGHT(&video), frame->stride(),
+                                            frame->pixels(), frame, session->streamWidth_.load(),
+                                            session->streamHeight_.load()});
         return GST_FLOW_OK;
     }
 
@@ -175,9 +301,21 @@ private:
 
     Listener listener_;
     Pipeline pipeline_;
-    GstElement* valve_ = nullptr;
+    GstElement* place_ = nullptr;
     GstElement* balance_ = nullptr;
+    std::atomic<bool> passing_{false};
+    std::atomic<bool> awaitingKey_{true};
+    std::once_flag connectedOnce_;
     std::once_flag lostOnce_;
+
+    std::mutex sizes_;
+    Size streamSize_;
+    int parN_ = 1;
+    int parD_ = 1;
+    Size placeSize_;
+    Size applied_;
+    std::atomic<int> streamWidth_{0};
+    std::atomic<int> streamHeight_{0};
 };
 
 class GstStreamSessions : public StreamSessions {

@@ -4,14 +4,17 @@
 #include <memory>
 #include <string>
 
-// One decoded picture: rows of 32-bit pixels, blue, green, red, unused (the
-// window's RGB32), valid while `keep` lives.
+// One decoded picture, scaled to the player's place: rows of 32-bit pixels,
+// blue, green, red, unused (the window's RGB32), valid while `keep` lives.
 struct VideoFrame {
     int width = 0;
     int height = 0;
     int stride = 0;
     const std::uint8_t* pixels = nullptr;
     std::shared_ptr<const void> keep;
+    // The stream's own size, as decoded, before scaling.
+    int streamWidth = 0;
+    int streamHeight = 0;
 };
 
 // Picture adjustments on the scale of the pipeline's balance: brightness
@@ -28,26 +31,34 @@ struct Balance {
 // Kept in the module orvane_stream (GStreamer), loaded at the first camera.
 class StreamSession {
 public:
-    // Called on the pipeline's own threads, never on the window's.
+    // Called on the pipeline's own threads, never on the window's, and never
+    // once the session has been destroyed.
     struct Listener {
+        // Coded pictures reach the decoder: the camera sends. Once a session.
+        std::function<void()> connected;
         std::function<void(VideoFrame)> frame;
         // The stream ended or failed: the camera went, the network broke, the
-        // login was refused. The text says why.
+        // login was refused. The text says why. Once a session.
         std::function<void(const std::string& why)> lost;
     };
 
     virtual ~StreamSession() = default;
-    // Whether packets reach the decoder: held back, the session stays open
-    // and nothing is decoded; let through again, pictures start at the next
-    // key frame, fresh, with nothing queued.
+    // Whether coded pictures reach the decoder: held back, the session stays
+    // open and nothing is decoded; let through again, nothing is decoded
+    // before the next key frame, so the first picture is whole and new.
     virtual void setPassing(bool passing) = 0;
     virtual void setBalance(const Balance& balance) = 0;
+    // The size of the place the picture is drawn in: frames come scaled on
+    // the pipeline's threads to the largest size that fits it with the
+    // stream's aspect. 0 x 0: the stream's own size.
+    virtual void setPlace(int width, int height) = 0;
 };
 
 // The module's sessions. The account goes to RTSP apart from the address.
 class StreamSessions {
 public:
     virtual ~StreamSessions() = default;
+    // Throws Failure when the pipeline cannot be made (a plugin missing).
     virtual std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
                                                 const std::string& password, StreamSession::Listener listener) = 0;
 

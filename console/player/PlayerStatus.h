@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+
+// What the streaming player's status line and its mark on the picture tell.
+struct PlayerStatus {
+    enum class Stream { Closed, Connecting, Open, Lost };
+
+    std::string camera;       // its name; empty while no camera is added
+    std::string connectingTo; // HOST:PORT while an add waits on the camera
+    std::string profile;
+    std::string source;       // where the stream's address came from
+    int width = 0;            // the stream's own size; 0 before its first picture
+    int height = 0;
+    int framesPerSecond = 0;
+    Stream stream = Stream::Closed;
+    bool playing = false;
+    bool decoding = true;
+    std::string lostWhy;
+    long long retryInSeconds = 0;
+    std::string note; // the last steering trouble, or what a call without a camera did
+};
+
+// "Camera · Main stream · 640×480 · 25 fps · from the camera · live · note":
+// the camera, its profile, its size and frame rate once a picture has come,
+// where its address came from, and the stream's state (connecting, live,
+// paused, decoding off, lost and reconnecting in N s). While an add waits on
+// the camera: "connecting to HOST:PORT…". Without a camera: the note, or
+// "No camera".
+std::string statusLine(const PlayerStatus& status);
+
+// The word drawn over the picture when what it shows is not live: "LOST",
+// "PAUSED", "DECODING OFF"; empty when live. Only the stream's state and the
+// switches count.
+std::string pictureMark(const PlayerStatus& status);
