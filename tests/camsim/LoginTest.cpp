@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
@@ -171,7 +172,7 @@ TEST(CamsimLogin, DigestRefusesReplaysAndLoginsForSomethingElse)
         {"another method", digestAuthorization(challenge, "GET", DeviceService, DigestAnswer{.count = 4})},
         {"another account", digestAuthorization(challenge, "POST", DeviceService,
                                                 DigestAnswer{.user = "admin", .count = 5})},
-        {"a nonce of its own", digestAuthorization("Digest realm=\"camsim\", nonce=\"0000000000000001" + std::string(32, 'a')
+        {"a nonce of its own", digestAuthorization("Digest realm=\"camsim\", nonce=\"000000000000000100000000" + std::string(32, 'a')
                                                        + "\", algorithm=MD5",
                                                    "POST", DeviceService)},
         {"not digest", "Basic cm9vdDp3cmVu"},
@@ -182,6 +183,22 @@ TEST(CamsimLogin, DigestRefusesReplaysAndLoginsForSomethingElse)
         EXPECT_EQ(reply.status, 401) << c.name;
         EXPECT_EQ(challengeFor(reply).find("stale"), std::string::npos) << c.name;
     }
+}
+
+// Challenges come faster than a millisecond apart on loopback: each still
+// has its own nonce, so a client's first count on it is not taken for a
+// replay of another client's.
+TEST(CamsimLogin, EveryChallengeHasANonceOfItsOwn)
+{
+    CamsimProcess camsim(1);
+    std::set<std::string> nonces;
+    for (int i = 0; i < 20; ++i) {
+        const std::string challenge =
+            challengeFor(httpCall(camsim.onvifPort(), soapCall(DeviceService, DeviceInformation)));
+        const auto start = challenge.find("nonce=\"") + 7;
+        nonces.insert(challenge.substr(start, challenge.find('"', start) - start));
+    }
+    EXPECT_EQ(nonces.size(), 20u);
 }
 
 // A nonce past its lifetime is refused with stale=true, and the fresh

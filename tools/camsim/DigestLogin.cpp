@@ -11,7 +11,11 @@
 
 namespace {
 
-constexpr std::size_t IssuedDigits = 16; // hexadecimal milliseconds
+// A nonce is when it was issued, in hexadecimal milliseconds, and a count of
+// the nonces issued before it (two challenges in one millisecond differ),
+// signed with the process's key.
+constexpr std::size_t TimeDigits = 16;
+constexpr std::size_t IssuedDigits = TimeDigits + 8;
 
 struct Algorithm {
     const char* name;
@@ -121,7 +125,8 @@ std::string DigestLogin::nonce(Clock::time_point now) const
 {
     char issued[IssuedDigits + 1];
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now - epoch_).count();
-    std::snprintf(issued, sizeof issued, "%016llx", static_cast<unsigned long long>(milliseconds));
+    std::snprintf(issued, sizeof issued, "%016llx%08x", static_cast<unsigned long long>(milliseconds),
+                  static_cast<unsigned>(issuedCount_++));
     return issued + keyedHash(issued);
 }
 
@@ -181,14 +186,14 @@ DigestLogin::Verdict DigestLogin::check(std::string_view authorization, std::str
         return Verdict::Refused;
 
     unsigned long long issuedMs = 0;
-    std::from_chars(nonceText.data(), nonceText.data() + IssuedDigits, issuedMs, 16);
+    std::from_chars(nonceText.data(), nonceText.data() + TimeDigits, issuedMs, 16);
     const auto issued = epoch_ + std::chrono::milliseconds(issuedMs);
     const auto expiry = settings_.nonceLifetime;
     // Forget the counts of nonces that have expired: they are refused as
     // stale by their time alone. The map is in issue order.
     while (!counts_.empty()) {
         unsigned long long oldest = 0;
-        std::from_chars(counts_.begin()->first.data(), counts_.begin()->first.data() + IssuedDigits, oldest, 16);
+        std::from_chars(counts_.begin()->first.data(), counts_.begin()->first.data() + TimeDigits, oldest, 16);
         if (epoch_ + std::chrono::milliseconds(oldest) + expiry > now)
             break;
         counts_.erase(counts_.begin());

@@ -1,6 +1,7 @@
 #pragma once
 #include "CamsimOptions.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -49,5 +50,6 @@ private:
     const Settings settings_;
     std::string key_;                        // random, for this process only
     const Clock::time_point epoch_;          // nonce times count from here
+    mutable std::atomic<std::uint32_t> issuedCount_{0};
     std::map<std::string, std::uint32_t> counts_; // nonce -> highest count seen; in issue order
 };
