@@ -2,10 +2,10 @@
 // on the RTSP port, as ffprobe plays it (its own tunnelling).
 #include "CamsimProcess.h"
 #include "OnvifRequest.h"
+#include "TextOf.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 namespace {
 
@@ -20,15 +20,9 @@ TEST(HttpTunnel, FfprobePlaysTheHttpStreamAddress)
     ASSERT_EQ(uri.rfind("http://127.0.0.1:", 0), 0u) << uri;
     // ffprobe names the tunnel by its transport option, the address as rtsp://.
     const std::string played = "rtsp://root:wren@" + uri.substr(7);
-    FILE* pipe = popen(("timeout 60 ffprobe -v error -rtsp_transport http -show_entries stream=codec_name,width,height "
-                        "-of csv=p=0 '" + played + "' 2>&1").c_str(), "r");
-    std::string out;
-    char buffer[512];
-    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    if (pipe)
-        pclose(pipe);
-    EXPECT_EQ(out, "h264,352,240\n");
+    EXPECT_EQ(commandOutput("timeout 60 ffprobe -v error -rtsp_transport http -show_entries "
+                            "stream=codec_name,width,height -of csv=p=0 '" + played + "' 2>&1"),
+              "h264,352,240\n");
 }
 
 } // namespace

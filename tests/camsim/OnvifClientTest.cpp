@@ -2,6 +2,7 @@
 // connects to each camera with the account, lists the profiles, asks for
 // their stream addresses and moves the head; a wrong password is refused.
 #include "CamsimProcess.h"
+#include "TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ QJsonObject runClient(int port, const std::string& password)
     const auto result = [&] {
         const std::string command = std::string("node '" ONVIF_CLIENT_SCRIPT "' '" ONVIF_CLIENT_MODULES "' 127.0.0.1 ")
             + std::to_string(port) + " root '" + password + "'";
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        if (pipe)
-            pclose(pipe);
-        return out;
+        return commandOutput(command);
     }();
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(result));
     EXPECT_TRUE(document.isObject()) << result;

@@ -6,6 +6,7 @@
 // snapshot; ffprobe decodes the snapshots.
 #include "CamsimProcess.h"
 #include "OnvifRequest.h"
+#include "TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    if (pipe)
-        pclose(pipe);
-    return out;
-}
 
 QJsonObject runScript(const std::string& script, const std::string& arguments)
 {
@@ -45,7 +35,7 @@ QJsonObject runScript(const std::string& script, const std::string& arguments)
         throw std::runtime_error(NODE_MODULES " lacks onvif or node-onvif: ./test.sh fetches the test data "
                                               "(scripts/test-data.sh)");
     const std::string out =
-        run("node '" SCRIPTS "/" + script + "' '" NODE_MODULES "' " + arguments + " 2>/dev/null");
+        commandOutput("node '" SCRIPTS "/" + script + "' '" NODE_MODULES "' " + arguments + " 2>/dev/null");
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out));
     EXPECT_TRUE(document.isObject()) << out;
     EXPECT_FALSE(document.object().contains("error")) << out;
@@ -60,7 +50,7 @@ std::string text(const QJsonValue& value)
 // "codec,width,height" of a picture file, as ffprobe reads it.
 std::string probePicture(const std::string& file)
 {
-    std::string out = run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '"
+    std::string out = commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '"
                           + file + "'");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
@@ -190,7 +180,7 @@ TEST(CamsimPeers, CurlLogsInByDigest)
         const std::string url = "http://127.0.0.1:" + std::to_string(camsim.onvifPort());
         const std::string trace = scratch.file("trace");
         const auto curl = [&](const std::string& user, const std::string& rest) {
-            return run("curl -s -v --digest -u " + user + " -w '\\n%{http_code}' " + rest + " 2>'" + trace + "'");
+            return commandOutput("curl -s -v --digest -u " + user + " -w '\\n%{http_code}' " + rest + " 2>'" + trace + "'");
         };
         const std::string answer =
             curl("root:wren", "-H 'Content-Type: text/xml; charset=utf-8' --data '" + soap11 + "' " + url + "/onvif/device_service");

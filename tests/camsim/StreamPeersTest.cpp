@@ -4,6 +4,7 @@
 // daemon, watching a camera with scheduled motion, starts its events within
 // the motion's spans and at no other time.
 #include "CamsimProcess.h"
+#include "TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,19 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a command through the shell; what it wrote on its standard output.
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
 
 // The address with the account in it, as ffmpeg's tools take it.
 std::string withAccount(const std::string& uri)
@@ -55,7 +42,7 @@ TEST_P(StreamPeers, FfprobeReadsTheStream)
     const ProbeCase& c = GetParam();
     CamsimProcess camsim(1, c.options);
     const std::string uri = withAccount(c.sub ? camsim.camera(0).subUri : camsim.camera(0).mainUri);
-    const std::string probed = output("timeout 60 ffprobe -v error -rtsp_transport " + std::string(c.transport)
+    const std::string probed = commandOutput("timeout 60 ffprobe -v error -rtsp_transport " + std::string(c.transport)
                                       + " -show_entries stream=codec_name,width,height,r_frame_rate,sample_rate,channels"
                                         " -of compact=nokey=0 '"
                                       + uri + "'");
@@ -104,7 +91,7 @@ TEST(StreamPeersMotion, MotionSeesTheScheduledMotionAndNothingElse)
                              "picture_output off\nmovie_output off\nwebcontrol_port 0\nstream_port 0\n"
                              "on_event_start "
                           << script.string() << "\n";
-    output("timeout 20 motion -n -c '" + config.string() + "' 2>&1");
+    commandOutput("timeout 20 motion -n -c '" + config.string() + "' 2>&1");
 
     std::vector<double> starts;
     std::ifstream in(events);

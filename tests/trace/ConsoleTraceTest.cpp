@@ -1,6 +1,7 @@
 // The console's trace of a session against jobsim and camsim on loopback:
 // the window's table and the trace file hold the same exchanges, and no
 // password in either.
+#include "AppendTraceTo.h"
 #include "CamsimProcess.h"
 #include "ConsoleSettings.h"
 #include "Form1.h"
@@ -8,8 +9,8 @@
 #include "JobsimProcess.h"
 #include "RecordingDialogs.h"
 #include "StreamingPlayer.h"
+#include "TextOf.h"
 #include "Trace.h"
-#include "AppendTraceTo.h"
 #include "TraceWindow.h"
 #include "TracingPlayer.h"
 #include "WaitForEvents.h"
@@ -38,14 +39,6 @@ using namespace std::chrono_literals;
 
 const std::string CameraPassword = "wren";
 
-std::vector<std::string> linesOf(const std::string& file)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Every value of an element named ...Password, escaped or not, in `text`.
 std::vector<std::string> passwordValues(const std::string& text)

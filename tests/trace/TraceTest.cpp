@@ -1,4 +1,5 @@
 // The trace's own behaviour: what it keeps, what it writes.
+#include "TextOf.h"
 #include "Trace.h"
 
 #include <QTemporaryDir>
@@ -104,14 +105,6 @@ TEST(Trace, AFileThatCannotBeWrittenIsToldOnceAndTheTraceGoesOn)
     }
 }
 
-std::vector<std::string> linesOf(const std::string& file)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // How many descriptors of this process are open on `file`.
 int descriptorsOn(const std::string& file)
