@@ -123,7 +123,7 @@ bool connectionOpenTo(int port)
 class MissingPlugin : public StreamSessions {
 public:
     std::unique_ptr<StreamSession> open(const std::string&, const std::string&, const std::string&,
-                                        StreamSession::Listener) override
+                                        std::chrono::seconds, StreamSession::Listener) override
     {
         throw Failure("GStreamer has no element rtspsrc: is its plugin package installed?");
     }
@@ -510,9 +510,10 @@ class SwitchedSessions : public StreamSessions {
 public:
     StreamSessions* to = nullptr; // null: the module's
     std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
-                                        const std::string& password, StreamSession::Listener listener) override
+                                        const std::string& password, std::chrono::seconds answerWithin,
+                                        StreamSession::Listener listener) override
     {
-        return (to ? *to : StreamSessions::module()).open(uri, account, password, std::move(listener));
+        return (to ? *to : StreamSessions::module()).open(uri, account, password, answerWithin, std::move(listener));
     }
 };
 
