@@ -7,7 +7,8 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev 
   libsoup-3.0-dev libturbojpeg0-dev)
 # camsim: appsrc, the tone (base), RTP payloading, G.711 and the RTSP server's rtpbin (good),
 # x264enc (ugly), x265enc (bad). The player: rtspsrc and the RTP depayloaders (good), the
-# H.264 and H.265 parsers (bad), and the decoders of both (libav), so the demo shows a picture.
+# H.264 and H.265 parsers (bad), and the decoders of both (libav: bad's openh264 takes only
+# H.264's constrained baseline profile), so the demo shows a picture of any camera.
 RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) finds the libraries its programs
