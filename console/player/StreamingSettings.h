@@ -36,7 +36,6 @@ inline std::optional<StreamHost> streamHostNamed(std::string_view name)
 struct StreamingSettings {
     int cameraTimeoutSeconds = 10;
     std::string relayUrl;
-    StreamHost streamHost = StreamHost::Auto;
     StreamTemplates templates;
     // Where the cameras' ONVIF calls and the streams' changes are told, when set.
     Trace* trace = nullptr;
@@ -44,4 +43,5 @@ struct StreamingSettings {
     int stallSeconds = 5;
     // Where streams come from; null: the stream module.
     StreamSessions* sessions = nullptr;
+    StreamHost streamHost = StreamHost::Auto;
 };
