@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,21 @@ struct PlayerOfCamsim {
         return waitUntil([&] { return player.picturesShown() > seen; });
     }
 
+    // Pictures show the view of the head at `at`, standing there: a head
+    // that only passes by shows it in fewer pictures in a row.
+    bool showsTheHeadStandingAt(const Scene& scene, const PtzPosition& at)
+    {
+        int inARow = 0;
+        return waitUntil([&] {
+            inARow = nextPicture() && showsTheView(player.picture(), scene, at) ? inARow + 1 : 0;
+            return inARow >= PicturesStanding;
+        });
+    }
+
+    // At full speed a head passes the width of a landmark's middle in about
+    // four pictures.
+    static constexpr int PicturesStanding = 8;
+
     // Whether a trace entry's what or outcome holds these words.
     bool traced(const std::string& words) const
     {
@@ -79,6 +95,8 @@ struct Variant {
     const char* traced; // words a trace entry holds; nullptr: nothing asked
 };
 
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
 class CameraVariant : public testing::TestWithParam<Variant> {};
 
 TEST_P(CameraVariant, IsAddedShowsItsPictureAndMovesItsHead)
@@ -92,11 +110,14 @@ TEST_P(CameraVariant, IsAddedShowsItsPictureAndMovesItsHead)
     EXPECT_EQ(camera.player.streamSize(), QSize(640, 480));
     EXPECT_TRUE(showsTheView(camera.player.picture(), scene, {})) << "the head at home";
 
-    // One step right moves the head a tenth of its range.
+    // One step right moves the head a tenth of its range, by the distance
+    // the camera was asked to move (a move at speed for a while, at full
+    // speed, ends three times as far).
     const PtzPosition stepped{0.1, 0, 0};
     ASSERT_FALSE(showsTheView(camera.player.picture(), scene, stepped)) << "the step would not show";
+    camera.binding.setSpeed(5);
     camera.binding.pan(3);
-    EXPECT_TRUE(waitUntil([&] { return camera.nextPicture() && showsTheView(camera.player.picture(), scene, stepped); }))
+    EXPECT_TRUE(camera.showsTheHeadStandingAt(scene, stepped))
         << showsTheView(camera.player.picture(), scene, stepped).message() << "; " << camera.status();
     if (variant.traced) {
         EXPECT_TRUE(camera.traced(variant.traced)) << "no trace entry says " << variant.traced;
@@ -145,12 +166,12 @@ TEST(CameraAbilities, AQuestionLeftUnansweredIsNamedByTheCommandThatNeedsIt)
             << camera.status();
         const std::string status = camera.status();
         EXPECT_EQ(status.substr(status.size() - std::min(status.size(), c.note.size())), c.note) << status;
-        // The other questions were answered: the head still steps by its distance.
-        camera.binding.pan(3);
+        // The other questions were answered in their own time: the head
+        // still steps by its distance.
         camera.binding.setPlaying(true);
-        const Scene scene(0);
-        EXPECT_TRUE(waitUntil([&] { return camera.nextPicture() && showsTheView(camera.player.picture(), scene, {0.1, 0, 0}); }))
-            << camera.status();
+        camera.binding.setSpeed(5);
+        camera.binding.pan(3);
+        EXPECT_TRUE(camera.showsTheHeadStandingAt(Scene(0), {0.1, 0, 0})) << camera.status();
     }
 }
 
