@@ -6,9 +6,11 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev 
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
   libsoup-3.0-dev libturbojpeg0-dev)
 # camsim: appsrc, the tone (base), RTP payloading, G.711 and the RTSP server's rtpbin (good),
-# x264enc (ugly), x265enc (bad).
+# x264enc (ugly), x265enc (bad). The player: rtspsrc and the RTP depayloaders (good), the
+# H.264 and H.265 parsers (bad), and the decoders of both (libav: bad's openh264 takes only
+# H.264's constrained baseline profile), so the demo shows a picture of any camera.
 RUN_PACKAGES=(tdsodbc xvfb xauth gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
-  gstreamer1.0-plugins-bad)
+  gstreamer1.0-plugins-bad gstreamer1.0-libav)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) finds the libraries its programs
 # need, after file has told programs from other files.
 PACKAGING_PACKAGES=(dpkg-dev file)
@@ -17,7 +19,7 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # client's tests. gstreamer1.0-x: ximagesink, the viewer the player's
 # benchmark compares with.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
-  clang libclang-rt-14-dev llvm gstreamer1.0-libav curl ffmpeg motion
+  clang libclang-rt-14-dev llvm curl ffmpeg motion
   gstreamer1.0-x)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)

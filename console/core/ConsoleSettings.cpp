@@ -62,6 +62,7 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
     source.read("CameraTimeoutSeconds", settings.CameraTimeoutSeconds);
     source.read("StallSeconds", settings.StallSeconds);
     source.read("RelayUrl", settings.RelayUrl);
+    source.read("StreamHost", settings.StreamHost);
     source.read("TraceFile", settings.TraceFile);
     source.read("TraceEntries", settings.TraceEntries);
     return settings;

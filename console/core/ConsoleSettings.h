@@ -24,6 +24,9 @@ struct ConsoleSettings {
     // An RTSP address template of the media server's relay ({serverip},
     // {serverport}, {nodekey}, {channel}); empty: streams come from the cameras.
     std::string RelayUrl;
+    // Where a camera's stream is opened when the address it reports names
+    // another host than the typed one: "reported", "typed" or "auto".
+    std::string StreamHost = "auto";
     // A file every trace entry is appended to as it happens; empty: none.
     std::string TraceFile;
     // How many entries the trace window keeps.

@@ -1,6 +1,8 @@
 #include "CameraLink.h"
 
 #include "Failure.h"
+#include "StreamAddress.h"
+#include "TcpReach.h"
 
 namespace {
 
@@ -17,6 +19,63 @@ TemplateFields cameraFields(const AddCameraArgs& camera)
             {"nodekey", camera.nodeKey}};
 }
 
+// The camera reported its stream at `linked.uri`: where it names another
+// host than the typed one, the rule decides which host it is opened at, and
+// the note says which and why.
+void chooseStreamHost(LinkedCamera& linked, const std::string& typedHost, StreamHost rule)
+{
+    const std::string reported = linked.uri;
+    const std::optional<StreamAddress> address = StreamAddress::parse(reported);
+    linked.addressNote = "playing " + reported + " as the camera reported it";
+    if (!address || sameHost(address->host, typedHost) || rule == StreamHost::Reported)
+        return;
+    std::string why = "StreamHost is typed";
+    if (rule == StreamHost::Auto) {
+        const TcpReach reach = reachTcp(address->host, address->port, ReportedHostReach);
+        if (reach.connected())
+            return;
+        why = address->hostAndPort() + " cannot be reached (" + reach.why + ")";
+    }
+    StreamAddress typed = *address;
+    typed.host = typedHost;
+    linked.uri = typed.text();
+    linked.source += " (typed host)";
+    linked.addressNote = "playing " + linked.uri + " at the typed host: the camera reported " + reported + ", " + why;
+}
+
+// Why a question brought no answer, in the words of a command that needed it.
+std::string troubleOf(const Failure& failure)
+{
+    const auto* onvif = dynamic_cast<const OnvifFailure*>(&failure);
+    if (!onvif || onvif->operation().empty())
+        return failure.what();
+    const std::string& operation = onvif->operation();
+    switch (onvif->cause()) {
+    case OnvifFailure::Cause::TimedOut: return "the camera did not answer " + operation + ": timed out";
+    case OnvifFailure::Cause::Unreachable:
+        return "the camera could not be reached for " + operation + ": " + onvif->detail();
+    case OnvifFailure::Cause::Malformed:
+        return "the camera's answer to " + operation + " cannot be read: " + onvif->detail();
+    default: return "the camera refused " + operation + ": " + onvif->detail();
+    }
+}
+
+// One question with its own deadline, its answer or its trouble recorded.
+template <typename T, typename Question>
+void ask(Asked<T>& asked, OnvifClient& client, std::chrono::milliseconds each, Question question)
+{
+    client.setDeadline(std::chrono::steady_clock::now() + each);
+    try {
+        asked.answer = question();
+    } catch (const OnvifFailure& failure) {
+        if (failure.cause() == OnvifFailure::Cause::Cancelled)
+            throw; // the camera goes: nobody needs the answers
+        asked.trouble = troubleOf(failure);
+    } catch (const Failure& failure) {
+        asked.trouble = troubleOf(failure);
+    }
+}
+
 } // namespace
 
 LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& settings, OnvifClient& client)
@@ -26,6 +85,7 @@ LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& se
     if (const auto addressTemplate = settings.templates.forDeviceLibrary(camera.deviceLib)) {
         linked.uri = fillTemplate(*addressTemplate, cameraFields(camera));
         linked.source = "streams.ini";
+        linked.addressNote = "playing " + linked.uri + " from the template of " + camera.deviceLib;
         return linked;
     }
 
@@ -41,6 +101,7 @@ LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& se
     linked.profileName = profile.name;
     linked.profileToken = profile.token;
     linked.hasPtz = profile.hasPtz;
+    linked.encoderToken = profile.encoderToken;
 
     const bool throughServer =
         camera.connectType == AddCameraArgs::ConnectServer || camera.connectType == AddCameraArgs::ConnectProxy;
@@ -50,32 +111,29 @@ LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& se
         fields["serverport"] = std::to_string(camera.serverPort);
         linked.uri = fillTemplate(settings.relayUrl, fields);
         linked.source = "relay";
-    } else {
-        linked.uri = client.streamUri(profile.token);
-        // The media server is not part of the bench: without a relay the
-        // picture comes from the camera, and says so.
-        linked.source = throughServer ? "camera (no relay set)" : "camera";
+        linked.addressNote = "playing " + linked.uri + " from the relay";
+        return linked;
     }
-
-    linked.encoderToken = profile.encoderToken;
+    linked.uri = client.streamUri(profile.token);
+    // The media server is not part of the bench: without a relay the
+    // picture comes from the camera, and says so.
+    linked.source = throughServer ? "camera (no relay set)" : "camera";
+    chooseStreamHost(linked, camera.networkIP, settings.streamHost);
     return linked;
 }
 
-void learnAbilities(LinkedCamera& camera, OnvifClient& client)
+CameraAbilities learnAbilities(const LinkedCamera& camera, OnvifClient& client, std::chrono::milliseconds each)
 {
+    CameraAbilities abilities;
     if (!camera.onvif)
-        return;
-    if (!camera.encoderToken.empty()) {
-        try {
-            camera.encoder = client.encoderConfiguration(camera.encoderToken);
-        } catch (const Failure&) {
-        }
-    }
+        return abilities;
+    if (camera.encoderToken.empty())
+        abilities.encoder.trouble = "its profile " + camera.profileName + " has no video encoder";
+    else
+        ask(abilities.encoder, client, each, [&] { return client.encoderConfiguration(camera.encoderToken); });
     if (camera.hasPtz) {
-        try {
-            camera.relativeMove = client.supportsRelativeMove(camera.profileToken);
-            camera.presetTours = client.presetTours(camera.profileToken);
-        } catch (const Failure&) {
-        }
+        ask(abilities.relativeMove, client, each, [&] { return client.supportsRelativeMove(camera.profileToken); });
+        ask(abilities.presetTours, client, each, [&] { return client.presetTours(camera.profileToken); });
     }
+    return abilities;
 }

@@ -3,6 +3,8 @@
 #include "Failure.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,7 +20,22 @@ constexpr double QualityPerLevel = 2;
 
 double sign(double value) { return value > 0 ? 1.0 : value < 0 ? -1.0 : 0.0; }
 
+// The answer a command needs, or a failure saying why there is none.
+template <typename T>
+const T& needed(const Asked<T>& asked, const std::string& command)
+{
+    if (asked.answer)
+        return *asked.answer;
+    throw Failure("Cannot " + command + ": "
+                  + (asked.trouble.empty() ? std::string("what the camera can do is not known yet") : asked.trouble));
+}
+
 } // namespace
+
+struct CameraSteering::OnThread {
+    CameraAbilities abilities;
+    std::string touring; // the preset tour a patrol started, until a stop
+};
 
 CameraSteering::CameraSteering(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
 
@@ -35,6 +52,8 @@ CameraCommands& CameraSteering::start(OnvifClient client, std::chrono::seconds t
     };
     hooks.failed = [this](const std::string& failure) { note_(failure); };
     hooks.observer = std::move(observer);
+    timeout_ = timeout;
+    onThread_ = std::make_shared<OnThread>();
     commands_ = std::make_unique<CameraCommands>(std::move(client), timeout, std::move(hooks));
     return *commands_;
 }
@@ -42,6 +61,11 @@ CameraCommands& CameraSteering::start(OnvifClient client, std::chrono::seconds t
 void CameraSteering::steer(const LinkedCamera& camera)
 {
     camera_ = camera;
+    if (!camera.onvif || !commands_)
+        return;
+    commands_->send(Kind::Setting, [camera, each = timeout_, state = onThread_](OnvifClient& client) {
+        state->abilities = learnAbilities(camera, client, each);
+    });
 }
 
 void CameraSteering::release()
@@ -49,12 +73,12 @@ void CameraSteering::release()
     // The thread first: once it is gone (or shut off), no news can follow.
     commands_.reset();
     news_.reset();
+    onThread_.reset();
     camera_.reset();
     compressionSent_.reset();
-    touring_ = false;
 }
 
-void CameraSteering::send(const char* what, Kind kind, CameraCommands::Command command)
+void CameraSteering::send(const char* what, Kind kind, Steer command)
 {
     if (!camera_) {
         // No box: the buttons call the player whether or not a camera is current.
@@ -64,17 +88,19 @@ void CameraSteering::send(const char* what, Kind kind, CameraCommands::Command c
     if (!camera_->hasPtz || !commands_)
         throw Failure("The camera " + camera_->name + " offers no pan, tilt or zoom to " + what);
     note_({});
-    commands_->send(kind, std::move(command));
+    commands_->send(kind, [command = std::move(command), state = onThread_](OnvifClient& client) {
+        command(client, *state);
+    });
 }
 
 void CameraSteering::step(double pan, double tilt, double zoom)
 {
-    const bool relative = camera_ && camera_->relativeMove;
-    const double speed = speedFraction();
+    // A camera that did not tell how it moves is moved at speed for a while:
+    // every PTZ camera takes that.
     send("move", Kind::Move,
-         [token = camera_ ? camera_->profileToken : std::string(), relative, pan, tilt, zoom,
-          speed](OnvifClient& client) {
-             if (relative)
+         [token = camera_ ? camera_->profileToken : std::string(), pan, tilt, zoom,
+          speed = speedFraction()](OnvifClient& client, OnThread& state) {
+             if (state.abilities.relativeMove.answer.value_or(false))
                  client.relativeMove(token, pan, tilt, zoom, speed);
              else
                  client.continuousMove(token, sign(pan) * speed, sign(tilt) * speed, sign(zoom) * speed, StepDuration);
@@ -84,57 +110,51 @@ void CameraSteering::step(double pan, double tilt, double zoom)
 void CameraSteering::stop()
 {
     send("stop", Kind::Stop,
-         [token = camera_ ? camera_->profileToken : std::string(),
-          tour = touring_ ? firstTour() : std::string()](OnvifClient& client) {
+         [token = camera_ ? camera_->profileToken : std::string()](OnvifClient& client, OnThread& state) {
              client.stop(token);
-             if (!tour.empty())
-                 client.operatePresetTour(token, tour, false);
+             if (!state.touring.empty())
+                 client.operatePresetTour(token, std::exchange(state.touring, {}), false);
          });
-    touring_ = false;
 }
 
 void CameraSteering::home()
 {
-    send("go home", Kind::Move,
-         [token = camera_ ? camera_->profileToken : std::string()](OnvifClient& client) { client.gotoHome(token); });
+    send("go home", Kind::Move, [token = camera_ ? camera_->profileToken : std::string()](
+                                    OnvifClient& client, OnThread&) { client.gotoHome(token); });
 }
 
 void CameraSteering::cruise()
 {
     send("cruise", Kind::Move,
-         [token = camera_ ? camera_->profileToken : std::string(), speed = speedFraction()](OnvifClient& client) {
+         [token = camera_ ? camera_->profileToken : std::string(), speed = speedFraction()](OnvifClient& client,
+                                                                                           OnThread&) {
              client.continuousMove(token, speed, 0, 0, CruiseDuration);
          });
 }
 
 void CameraSteering::patrol()
 {
-    if (camera_ && camera_->hasPtz && camera_->presetTours.empty())
-        throw Failure("The camera " + camera_->name + " offers no preset tour to patrol");
     send("patrol", Kind::Move,
          [token = camera_ ? camera_->profileToken : std::string(),
-          tour = firstTour()](OnvifClient& client) {
-             client.operatePresetTour(token, tour, true);
+          name = camera_ ? camera_->name : std::string()](OnvifClient& client, OnThread& state) {
+             const std::vector<std::string>& tours = needed(state.abilities.presetTours, "patrol");
+             if (tours.empty())
+                 throw Failure("The camera " + name + " offers no preset tour to patrol");
+             client.operatePresetTour(token, tours.front(), true);
+             state.touring = tours.front();
          });
-    touring_ = camera_.has_value();
 }
 
 void CameraSteering::setCompression(std::int16_t level)
 {
     if (!camera_ || compressionSent_ == level)
         return;
-    if (!camera_->encoder || !commands_)
+    if (!camera_->onvif || !commands_)
         throw Failure("The camera " + camera_->name + " offers no encoder settings (SetVideoEncoderConfiguration)");
     compressionSent_ = level;
-    commands_->send(Kind::Setting,
-                    [configuration = *camera_->encoder, quality = level * QualityPerLevel](OnvifClient& client) {
-                        client.setEncoderQuality(configuration, quality);
-                    });
-}
-
-std::string CameraSteering::firstTour() const
-{
-    return camera_ && !camera_->presetTours.empty() ? camera_->presetTours.front() : std::string();
+    commands_->send(Kind::Setting, [quality = level * QualityPerLevel, state = onThread_](OnvifClient& client) {
+        client.setEncoderQuality(needed(state->abilities.encoder, "set the compression"), quality);
+    });
 }
 
 // SetSpeed's -5 to 5 as a share of the camera's top speed; 0 is its default.

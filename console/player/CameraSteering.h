@@ -13,9 +13,13 @@
 
 // Steers the camera the player shows: pan, tilt and zoom steps, home, cruise,
 // patrol and stop through its PTZ service, its encoder quality, all on the
-// camera's command thread, which also runs the add's exchange. What a
-// command without a camera did, and a camera's refusals, are told as notes
-// for the status line. The speed is kept for the cameras to come.
+// camera's command thread, which also runs the add's exchange. Once the
+// camera is found, what it can do is asked first on that thread (each
+// question with its own deadline) and kept there: the commands that need it
+// read it when they run, and one that needs what the camera did not tell
+// says why. What a command without a camera did, and a camera's refusals,
+// are told as notes for the status line. The speed is kept for the cameras to
+// come.
 class CameraSteering {
 public:
     explicit CameraSteering(std::function<void(const std::string& note)> note);
@@ -23,10 +27,13 @@ public:
     CameraSteering(const CameraSteering&) = delete;
     CameraSteering& operator=(const CameraSteering&) = delete;
 
-    // Starts the command thread of a camera being added, for its add's exchange.
+    // Starts the command thread of a camera being added, for its add's
+    // exchange; `timeout` bounds each command and each question about the
+    // camera's abilities.
     CameraCommands& start(OnvifClient client, std::chrono::seconds timeout,
                           std::function<void(const OnvifExchange&)> observer);
-    // The camera found: later commands steer it.
+    // The camera found: its abilities are asked ahead of every later command
+    // but a stop (which needs none), and later commands steer it.
     void steer(const LinkedCamera& camera);
     // The camera goes: its command under way is ended, what is queued is
     // dropped, and nothing it would still tell arrives; within a second.
@@ -47,15 +54,20 @@ public:
     double speedFraction() const;
 
 private:
-    std::string firstTour() const;
-    void send(const char* what, CameraCommands::Kind kind, CameraCommands::Command command);
+    // What the commands know of the camera; touched on its command thread only.
+    struct OnThread;
+    // A command that reads what the camera can do.
+    using Steer = std::function<void(OnvifClient&, OnThread&)>;
+
+    void send(const char* what, CameraCommands::Kind kind, Steer command);
 
     std::function<void(const std::string&)> note_;
     std::unique_ptr<CameraCommands> commands_;
+    std::chrono::seconds timeout_{0};
+    std::shared_ptr<OnThread> onThread_;
     // The command thread's news is delivered to this object, and dies with it.
     std::unique_ptr<QObject> news_;
     std::optional<LinkedCamera> camera_;
     std::optional<std::int16_t> compressionSent_;
     std::int16_t speed_ = 0;
-    bool touring_ = false;
 };

@@ -8,8 +8,9 @@ std::string seconds(std::chrono::seconds value) { return std::to_string(value.co
 
 } // namespace
 
-LiveStream::LiveStream(StreamSessions* sessions, std::chrono::seconds stallAfter, Told told)
-    : sessions_(sessions), stallAfter_(stallAfter), told_(std::move(told))
+LiveStream::LiveStream(StreamSessions* sessions, std::chrono::seconds stallAfter, std::chrono::seconds answerWithin,
+                       Told told)
+    : sessions_(sessions), stallAfter_(stallAfter), answerWithin_(answerWithin), told_(std::move(told))
 {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] {
@@ -84,7 +85,7 @@ void LiveStream::openSession()
     };
     told_("stream opened", "connecting");
     StreamSessions& sessions = sessions_ ? *sessions_ : StreamSessions::module();
-    session_ = sessions.open(uri_, account_, password_, std::move(listener));
+    session_ = sessions.open(uri_, account_, password_, answerWithin_, std::move(listener));
     session_->setBalance(balance_);
     session_->setPlace(place_.width(), place_.height());
     session_->setPassing(passing_);

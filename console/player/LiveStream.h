@@ -28,8 +28,9 @@ public:
     // Told of each change worth a trace entry: what, and its outcome.
     using Told = std::function<void(const std::string& what, const std::string& outcome)>;
 
-    // `sessions` null: those of the stream module.
-    LiveStream(StreamSessions* sessions, std::chrono::seconds stallAfter, Told told);
+    // `sessions` null: those of the stream module. The camera's RTSP server
+    // must answer each request within `answerWithin`.
+    LiveStream(StreamSessions* sessions, std::chrono::seconds stallAfter, std::chrono::seconds answerWithin, Told told);
     ~LiveStream() override;
 
     // Opens the stream; throws Failure when no session can be made (the
@@ -64,6 +65,7 @@ private:
 
     StreamSessions* sessions_;
     const std::chrono::seconds stallAfter_;
+    const std::chrono::seconds answerWithin_;
     Told told_;
     std::string uri_;
     std::string account_;

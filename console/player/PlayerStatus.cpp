@@ -1,5 +1,7 @@
 #include "PlayerStatus.h"
 
+#include "PasswordMask.h"
+
 #include <algorithm>
 
 namespace {
@@ -39,6 +41,8 @@ std::string statusLine(const PlayerStatus& s)
         add(std::to_string(s.framesPerSecond) + " fps");
     }
     add("from the " + s.source);
+    if (!s.address.empty())
+        add(maskPasswords(s.address));
     add(stateOf(s));
     if (!s.note.empty())
         add(s.note);

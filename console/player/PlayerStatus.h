@@ -9,6 +9,7 @@ struct PlayerStatus {
     std::string connectingTo; // HOST:PORT while an add waits on the camera
     std::string profile;
     std::string source;       // where the stream's address came from
+    std::string address;      // the stream's address as opened; its password is never shown
     int width = 0;            // the stream's own size; 0 before its first picture
     int height = 0;
     int framesPerSecond = 0;
@@ -20,9 +21,10 @@ struct PlayerStatus {
     std::string note; // the last steering trouble, or what a call without a camera did
 };
 
-// "Camera · Main stream · 640×480 · 25 fps · from the camera · live · note":
-// the camera, its profile, its size and frame rate once a picture has come,
-// where its address came from, and the stream's state (connecting, live,
+// "Camera · Main stream · 640×480 · 25 fps · from the camera · rtsp://… ·
+// live · note": the camera, its profile, its size and frame rate once a
+// picture has come, where its address came from, the address playing (its
+// password masked), and the stream's state (connecting, live,
 // paused, decoding off, lost and reconnecting in N s). While an add waits on
 // the camera: "connecting to HOST:PORT…". Without a camera: the note, or
 // "No camera".

@@ -27,8 +27,7 @@ std::string where(const AddCameraArgs& camera) { return camera.networkIP + ":" +
 
 // What the add's exchange has told the window so far.
 struct AddNews {
-    std::optional<LinkedCamera> linked;  // the stream's address is known
-    std::optional<LinkedCamera> learned; // and what the camera can do
+    std::optional<LinkedCamera> linked; // the stream's address is known
     std::exception_ptr failure;
 };
 
@@ -38,6 +37,7 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
     : QWidget(parent), settings_(std::move(settings)), trace_(std::make_unique<LinkTrace>(settings_.trace)),
       steering_(std::make_unique<CameraSteering>([this](const std::string& note) { setNote(note); })),
       stream_(settings_.sessions, std::chrono::seconds(settings_.stallSeconds),
+              std::chrono::seconds(settings_.cameraTimeoutSeconds),
               [this](const std::string& what, const std::string& outcome) {
                   trace_->streamChanged(what, outcome, camera_ ? camera_->name : std::string(),
                                        camera_ ? camera_->uri : std::string());
@@ -140,27 +140,23 @@ void StreamingPlayer::addCamera(VariantList& args)
         try {
             LinkedCamera linked = linkCamera(camera, settings, client);
             toWindow(tell([linked](AddNews& n) { n.linked = linked; }));
-            learnAbilities(linked, client);
-            toWindow(tell([linked](AddNews& n) { n.learned = linked; }));
         } catch (...) {
             toWindow(tell([failure = std::current_exception()](AddNews& n) { n.failure = failure; }));
         }
     });
 
-    const auto waitFor = [&](const std::optional<LinkedCamera>& wanted) {
-        const bool quitting = !wait_.until([&] { return wanted || news->failure || changes_ != add; });
-        if (changes_ != add)
-            throw Failure("Adding the camera at " + where(camera) + " was given up: another call replaced it");
-        if (quitting || news->failure)
-            removeCamera();
-        if (quitting)
-            throw Failure("Adding the camera at " + where(camera) + " was given up: the console is closing");
-        if (news->failure)
-            std::rethrow_exception(news->failure);
-    };
-    waitFor(news->linked);
+    const bool quitting = !wait_.until([&] { return news->linked || news->failure || changes_ != add; });
+    if (changes_ != add)
+        throw Failure("Adding the camera at " + where(camera) + " was given up: another call replaced it");
+    if (quitting || news->failure)
+        removeCamera();
+    if (quitting)
+        throw Failure("Adding the camera at " + where(camera) + " was given up: the console is closing");
+    if (news->failure)
+        std::rethrow_exception(news->failure);
     camera_ = std::make_unique<LinkedCamera>(*news->linked);
     connectingTo_.clear();
+    trace_->streamChanged("stream address", camera_->addressNote, camera_->name, camera_->uri);
     try {
         stream_.setPlace(pictureArea().size());
         stream_.open(camera_->uri, camera.account, camera.password);
@@ -168,11 +164,11 @@ void StreamingPlayer::addCamera(VariantList& args)
         removeCamera();
         throw;
     }
+    // What the camera can do is asked on its command thread from here on,
+    // ahead of the commands to come: the add is done once the stream opens.
+    steering_->steer(*camera_);
     tick_.start();
     changed();
-    waitFor(news->learned);
-    camera_ = std::make_unique<LinkedCamera>(*news->learned);
-    steering_->steer(*camera_);
     if (camera.out)
         *camera.out = 1;
 }
@@ -210,6 +206,7 @@ PlayerStatus StreamingPlayer::status() const
         s.camera = camera_->name;
         s.profile = camera_->profileName;
         s.source = camera_->source;
+        s.address = camera_->uri;
     }
     const VideoFrame& shown = stream_.shown();
     if (shown.pixels) {

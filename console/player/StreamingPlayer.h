@@ -29,9 +29,10 @@ struct LinkedCamera;
 //
 // The window never waits on the network: AddCamera's exchange runs on the
 // camera's command thread while the window serves its events in a local loop
-// without user input, and returns the exchange's result as the call's; the
-// stream opens as soon as its address is known; the camera's later commands
-// go out on the same thread; a camera that goes takes at most a second.
+// without user input, and returns once the stream's address is known and the
+// stream opens (or with the exchange's failure); what the camera can do is
+// asked after that on the same thread, ahead of the camera's later commands;
+// a camera that goes takes at most a second.
 class StreamingPlayer : public QWidget, public PlayerControl {
     Q_OBJECT
 public:

@@ -1,13 +1,38 @@
 #pragma once
+#include "AsciiCase.h"
 #include "StreamTemplates.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 class StreamSessions;
 class Trace;
 
+// Where a camera's stream is opened when the address the camera reports
+// names another host than the one typed (a camera behind port forwarding
+// reports its own address).
+enum class StreamHost {
+    Reported, // the address as reported
+    Typed,    // the typed host, with the reported port and path
+    Auto,     // the reported address when its port answers within 3 s, else the typed host
+};
+
+// "reported", "typed", "auto", in any case; nothing for another word.
+inline std::optional<StreamHost> streamHostNamed(std::string_view name)
+{
+    for (const auto& [word, rule] : {std::pair{"reported", StreamHost::Reported}, std::pair{"typed", StreamHost::Typed},
+                                     std::pair{"auto", StreamHost::Auto}})
+        if (ascii::sameIgnoringCase(name, word))
+            return rule;
+    return std::nullopt;
+}
+
 // What the streaming player needs besides the camera: how long a camera may
-// take, the relay's address template, the templates of cameras without ONVIF.
+// take (its ONVIF exchange, each later command, each question about what it
+// can do, the answers of its RTSP server), the relay's address template, the
+// templates of cameras without ONVIF, where a reported stream is opened.
 struct StreamingSettings {
     int cameraTimeoutSeconds = 10;
     std::string relayUrl;
@@ -18,4 +43,5 @@ struct StreamingSettings {
     int stallSeconds = 5;
     // Where streams come from; null: the stream module.
     StreamSessions* sessions = nullptr;
+    StreamHost streamHost = StreamHost::Auto;
 };

@@ -35,6 +35,7 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
         StreamingSettings streamingSettings;
         streamingSettings.cameraTimeoutSeconds = settings.CameraTimeoutSeconds;
         streamingSettings.relayUrl = settings.RelayUrl;
+        streamingSettings.streamHost = streamHostNamed(settings.StreamHost).value_or(StreamHost::Auto);
         streamingSettings.templates = StreamTemplates::load(programFolder);
         streamingSettings.trace = &trace;
         streamingSettings.stallSeconds = settings.StallSeconds;

@@ -75,7 +75,8 @@ check_control() {
   local expected=(
     libqt6core6 libqt6gui6 libqt6widgets6
     libgstreamer1.0-0 libgstrtspserver-1.0-0 libmdb3 libodbc2 libsqlite3-0
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
+    gstreamer1.0-libav
     fonts-liberation2 fonts-wqy-microhei tdsodbc
   )
   local name missing=0

@@ -8,6 +8,7 @@
 #include "OnvifClient.h"
 #include "PictureBalance.h"
 #include "RetryDelay.h"
+#include "StreamAddress.h"
 #include "StreamTemplates.h"
 
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -111,6 +113,87 @@ TEST(CameraLink, ServerAndProxyStreamsComeFromTheRelayWhenOneIsSet)
         EXPECT_EQ(linked.source, c.source);
         EXPECT_TRUE(linked.onvif);
     }
+}
+
+// A camera behind port forwarding reports its stream at its own address
+// (camsim's --report-host): StreamHost decides where it is opened, and the
+// note for the trace says which address plays and why.
+TEST(CameraLink, AStreamReportedAtAnotherHostIsOpenedWhereStreamHostSays)
+{
+    const CamsimProcess camsim(1, {"--report-host", "127.0.0.2"});
+    const std::string typed = camsim.camera(0).subUri; // camsim announces its own address
+    const std::string place = typed.substr(std::string("rtsp://127.0.0.1").size()); // ":PORT/camera1/sub"
+    const std::string reported = "rtsp://127.0.0.2" + place;
+    const int rtspPort = std::stoi(place.substr(1));
+    struct Case {
+        const char* name;
+        StreamHost rule;
+        bool reportedAnswers; // something listens at the reported host's port
+        std::string uri;
+        std::string source;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"reported", StreamHost::Reported, false, reported, "camera", "playing " + reported + " as the camera reported it"},
+        {"typed", StreamHost::Typed, true, typed, "camera (typed host)",
+         "playing " + typed + " at the typed host: the camera reported " + reported + ", StreamHost is typed"},
+        {"auto, the reported host refuses", StreamHost::Auto, false, typed, "camera (typed host)",
+         "playing " + typed + " at the typed host: the camera reported " + reported + ", 127.0.0.2:"
+             + std::to_string(rtspPort) + " cannot be reached (connection refused)"},
+        {"auto, the reported host answers", StreamHost::Auto, true, reported, "camera",
+         "playing " + reported + " as the camera reported it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SilentListener> listening;
+        if (c.reportedAnswers)
+            listening.emplace("127.0.0.2", rtspPort);
+        StreamingSettings settings;
+        settings.streamHost = c.rule;
+        const LinkedCamera linked = link(cameraAt(camsim.onvifPort()), settings);
+        EXPECT_EQ(linked.uri, c.uri);
+        EXPECT_EQ(linked.source, c.source);
+        EXPECT_EQ(linked.addressNote, c.note);
+    }
+}
+
+// The pieces of an address the player takes apart: the host to replace and
+// the host and port a failure names; the rest comes back as it was.
+TEST(StreamAddress, TakesAnAddressApartAndPutsItBackAtAnotherHost)
+{
+    struct Case {
+        const char* address;
+        const char* host;
+        int port;
+        const char* hostAndPort;
+        const char* atTypedHost; // written whole again with the host 127.0.0.1
+    };
+    const Case cases[] = {
+        {"rtsp://192.168.1.64:8554/live/ch1?x=1", "192.168.1.64", 8554, "192.168.1.64:8554",
+         "rtsp://127.0.0.1:8554/live/ch1?x=1"},
+        {"rtsp://192.168.1.64/live", "192.168.1.64", 554, "192.168.1.64:554", "rtsp://127.0.0.1:554/live"},
+        {"RTSP://cam.local", "cam.local", 554, "cam.local:554", "RTSP://127.0.0.1:554"},
+        {"rtsp://user:p@ss:w@[fe80::1]:10554/s", "fe80::1", 10554, "[fe80::1]:10554",
+         "rtsp://user:p@ss:w@127.0.0.1:10554/s"},
+        {"http://10.0.0.9:8080/tunnel", "10.0.0.9", 8080, "10.0.0.9:8080", "http://127.0.0.1:8080/tunnel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        std::optional<StreamAddress> address = StreamAddress::parse(c.address);
+        ASSERT_TRUE(address);
+        EXPECT_EQ(address->host, c.host);
+        EXPECT_EQ(address->port, c.port);
+        EXPECT_EQ(address->hostAndPort(), c.hostAndPort);
+        address->host = "127.0.0.1";
+        EXPECT_EQ(address->text(), c.atTypedHost);
+    }
+    for (const char* broken : {"192.168.1.64:554/live", "rtsp:///live", "rtsp://cam:port/x", "rtsp://cam:70000/",
+                               "rtsp://[fe80::1/x"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_FALSE(StreamAddress::parse(broken));
+    }
+    EXPECT_TRUE(sameHost("[FE80::1]", "fe80::1"));
+    EXPECT_FALSE(sameHost("127.0.0.1", "127.0.0.2"));
 }
 
 // 0 is the camera's own picture; 100 the top of the balance's range, -5 its

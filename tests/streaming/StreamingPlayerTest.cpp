@@ -10,6 +10,7 @@
 #include "PlayerBinding.h"
 #include "RtspViewer.h"
 #include "Scene.h"
+#include "ShownView.h"
 #include "StreamingPlayer.h"
 #include "WaitForEvents.h"
 
@@ -34,21 +35,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-Picture pictureOf(const QImage& image)
-{
-    Picture picture;
-    picture.width = image.width();
-    picture.height = image.height();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            picture.rgb.insert(picture.rgb.end(), {static_cast<std::uint8_t>(qRed(pixel)),
-                                                   static_cast<std::uint8_t>(qGreen(pixel)),
-                                                   static_cast<std::uint8_t>(qBlue(pixel))});
-        }
-    return picture;
-}
-
 double meanLuma(const QImage& image)
 {
     double sum = 0;
@@ -56,18 +42,6 @@ double meanLuma(const QImage& image)
         for (int x = 0; x < image.width(); x += 4)
             sum += qGray(image.pixel(x, y));
     return sum / ((image.height() / 4) * (image.width() / 4));
-}
-
-// Every landmark the picture shows where the head points has its colour.
-::testing::AssertionResult showsTheView(const QImage& image, const Scene& scene, const PtzPosition& at)
-{
-    const std::vector<Sighting> seen = sightings(pictureOf(image), scene, at);
-    if (seen.empty())
-        return ::testing::AssertionFailure() << "no landmark in view";
-    for (const Sighting& sighting : seen)
-        if (!sighting.matches)
-            return ::testing::AssertionFailure() << sighting.describe();
-    return ::testing::AssertionSuccess();
 }
 
 std::string absoluteMove(const PtzPosition& to)
@@ -123,7 +97,7 @@ bool connectionOpenTo(int port)
 class MissingPlugin : public StreamSessions {
 public:
     std::unique_ptr<StreamSession> open(const std::string&, const std::string&, const std::string&,
-                                        StreamSession::Listener) override
+                                        std::chrono::seconds, StreamSession::Listener) override
     {
         throw Failure("GStreamer has no element rtspsrc: is its plugin package installed?");
     }
@@ -510,9 +484,10 @@ class SwitchedSessions : public StreamSessions {
 public:
     StreamSessions* to = nullptr; // null: the module's
     std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
-                                        const std::string& password, StreamSession::Listener listener) override
+                                        const std::string& password, std::chrono::seconds answerWithin,
+                                        StreamSession::Listener listener) override
     {
-        return (to ? *to : StreamSessions::module()).open(uri, account, password, std::move(listener));
+        return (to ? *to : StreamSessions::module()).open(uri, account, password, answerWithin, std::move(listener));
     }
 };
 

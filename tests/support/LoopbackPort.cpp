@@ -1,5 +1,6 @@
 #include "LoopbackPort.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,3 +27,23 @@ int bindLoopback(std::uint16_t& port)
 RefusingPort::RefusingPort() : fd_(bindLoopback(port_)) {}
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
+
+SilentListener::SilentListener(const std::string& address, std::uint16_t port)
+    : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    socklen_t size = sizeof at;
+    if (fd_ < 0 || ::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1
+        || (ntohl(at.sin_addr.s_addr) >> 24) != 127
+        || ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd_, 8) != 0
+        || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        throw std::runtime_error("cannot listen at " + address + ":" + std::to_string(port));
+    }
+    port_ = ntohs(at.sin_port);
+}
+
+SilentListener::~SilentListener() { ::close(fd_); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // A TCP socket bound to 127.0.0.1 at a port the system picks; returns the
 // socket and sets `port`. Throws std::runtime_error when that fails.
@@ -18,4 +19,20 @@ public:
 private:
     std::uint16_t port_ = 0; // set by the binding of fd_, so declared first
     int fd_;
+};
+
+// A TCP socket listening at a loopback address (127.0.0.0/8) and port, 0 for
+// one the system picks: connections are taken by the system and never
+// answered, not a byte is read or written.
+class SilentListener {
+public:
+    explicit SilentListener(const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
 };

@@ -126,6 +126,12 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.discoveryAnnounce = announceAddress(value);
         else if (option == "--delay-ms")
             options.delayMs = wholeNumber(option, value, 0, 3600000);
+        else if (option == "--unanswered") {
+            if (value.empty() || value.find_first_not_of(
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
+                throw std::invalid_argument("--unanswered needs an operation's name, not \"" + value + "\"");
+            options.unanswered.insert(value);
+        }
         else if (option == "--cut-rtsp-after")
             options.cutRtspAfterSeconds = wholeNumber(option, value, 1, 86400);
         else if (option == "--stall-after")
@@ -256,6 +262,9 @@ Fault options (for tests):
                        login is still told).
   --delay-ms N         wait N milliseconds before every ONVIF answer (others
                        are served meanwhile).
+  --unanswered OP      take every request for the ONVIF operation OP (for
+                       example GetPresetTours) and never answer it; may be
+                       given for several operations.
   --cut-rtsp-after S   close each RTSP session S seconds after it started
                        playing; new sessions are still accepted.
   --stall-after S      send no more frames once a stream has played S

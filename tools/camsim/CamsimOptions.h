@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ struct CamsimOptions {
     // Fault injection for tests.
     bool refuseCredentials = false;
     int delayMs = 0;
+    std::set<std::string> unanswered; // ONVIF operations never answered
     int cutRtspAfterSeconds = 0; // 0: sessions last until the client leaves
     int stallAfterSeconds = 0;   // 0: streams never stall
     bool malformedSoap = false;

@@ -193,6 +193,14 @@ void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, 
         }
         if (service.service == &media_ && settings_.media2Only)
             throw faults::actionNotSupported(request.operationName);
+        if (settings_.unanswered.count(request.operationName) != 0) {
+            // Held until the client gives up: its connection stays open, and
+            // nothing is ever sent on it.
+            deferred = true;
+            call.status = 0;
+            log_.write(call);
+            return;
+        }
 
         SoapResponse response(version);
         const OnvifContext context{

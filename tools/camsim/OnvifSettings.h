@@ -3,6 +3,7 @@
 #include "CamsimOptions.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 
 // What every camera of one camsim shares, from its command line.
@@ -20,5 +21,6 @@ struct OnvifSettings {
     std::string location = "bench";
     bool refuseCredentials = false;
     bool malformedSoap = false;
+    std::set<std::string> unanswered; // operations taken and never answered
 };
 

@@ -80,6 +80,7 @@ OnvifSettings onvifSettings(const CamsimOptions& options, const std::string& pas
     settings.location = options.location;
     settings.refuseCredentials = options.refuseCredentials;
     settings.malformedSoap = options.malformedSoap;
+    settings.unanswered = options.unanswered;
     return settings;
 }
 

@@ -4,6 +4,8 @@
 #include "StreamSession.h"
 
 #include "Failure.h"
+#include "StreamAddress.h"
+#include "TcpReach.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -18,6 +20,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -68,6 +72,89 @@ Size fitted(Size stream, int parN, int parD, Size place)
     return {std::max(1, int(std::lround(place.height * aspect))), place.height};
 }
 
+// The Debian package that brings decoders for the usual camera codecs.
+constexpr const char* DecoderPackage = "gstreamer1.0-libav";
+// How long a connection that the stream library could not open is tried
+// again, to tell why it failed.
+constexpr std::chrono::seconds ConnectProbeLimit{2};
+
+std::string seconds(std::chrono::seconds value) { return std::to_string(value.count()) + " s"; }
+
+// "H.265" for the RTP encoding name H265; other names as they are.
+std::string codecName(const std::string& encoding)
+{
+    if (encoding == "H264" || encoding == "H265")
+        return encoding.substr(0, 1) + "." + encoding.substr(1);
+    return encoding;
+}
+
+// What the stream library's failure means for the tester, naming the RTSP
+// server's host and port, which may differ from the camera's ONVIF ones.
+class FailureWords {
+public:
+    FailureWords(const std::string& uri, std::chrono::seconds answerWithin)
+        : address_(StreamAddress::parse(uri)), answerWithin_(answerWithin)
+    {
+    }
+
+    std::string of(const GError& error, const std::string& debug, const std::string& encoding) const
+    {
+        return road() + cause(error, debug, encoding);
+    }
+    std::string ended() const { return road() + "the camera ended the stream"; }
+
+private:
+    std::string road() const { return address_ ? "RTSP " + address_->hostAndPort() + ": " : std::string("RTSP: "); }
+
+    // The path only: a query may carry what the tester should not see.
+    std::string path() const { return address_ ? address_->rest.substr(0, address_->rest.find_first_of("?#")) : ""; }
+
+    std::string timedOut() const { return "no answer within " + seconds(answerWithin_) + " (timed out)"; }
+
+    std::string cause(const GError& error, const std::string& debug, const std::string& encoding) const
+    {
+        const bool timeout = debug.find("Timeout") != std::string::npos;
+        if (error.domain == GST_RESOURCE_ERROR) {
+            switch (error.code) {
+            case GST_RESOURCE_ERROR_NOT_AUTHORIZED: return "not authorised (401: the camera refused the account)";
+            case GST_RESOURCE_ERROR_NOT_FOUND: return "no such stream (404): " + path();
+            case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+                if (!timeout && debug.find("Failed to connect") != std::string::npos)
+                    return connectFailure();
+                [[fallthrough]];
+            case GST_RESOURCE_ERROR_READ:
+            case GST_RESOURCE_ERROR_WRITE:
+                if (timeout)
+                    return timedOut();
+                break;
+            default: break;
+            }
+        }
+        if ((error.domain == GST_CORE_ERROR && error.code == GST_CORE_ERROR_MISSING_PLUGIN)
+            || (error.domain == GST_STREAM_ERROR && error.code == GST_STREAM_ERROR_CODEC_NOT_FOUND))
+            return "no installed decoder takes its " + (encoding.empty() ? std::string() : codecName(encoding) + " ")
+                + "video: install the package " + DecoderPackage;
+        return error.message ? error.message : "the stream failed";
+    }
+
+    // The library says only that it could not connect: a connection of our
+    // own tells refused from unreachable.
+    std::string connectFailure() const
+    {
+        if (!address_)
+            return "cannot connect";
+        const TcpReach reach = reachTcp(address_->host, address_->port, std::min(answerWithin_, ConnectProbeLimit));
+        switch (reach.outcome) {
+        case TcpReach::Outcome::Connected: return "cannot connect (it takes connections again)";
+        case TcpReach::Outcome::TimedOut: return timedOut();
+        default: return reach.why;
+        }
+    }
+
+    std::optional<StreamAddress> address_;
+    std::chrono::seconds answerWithin_;
+};
+
 // rtspsrc ! decodebin ! videoscale ! (the place's size) ! videobalance !
 // videoconvert ! BGRx ! appsink: scaled before it is converted (fewer
 // pixels to convert), the newest picture only, dropped rather than queued
@@ -77,8 +164,8 @@ Size fitted(Size stream, int parN, int parD, Size place)
 class GstStreamSession : public StreamSession {
 public:
     GstStreamSession(const std::string& uri, const std::string& account, const std::string& password,
-                     Listener listener)
-        : listener_(std::move(listener)), pipeline_(gst_pipeline_new("camera"))
+                     std::chrono::seconds answerWithin, Listener listener)
+        : listener_(std::move(listener)), words_(uri, answerWithin), pipeline_(gst_pipeline_new("camera"))
     {
         GstElement* source = add("rtspsrc");
         GstElement* decoder = add("decodebin");
@@ -89,7 +176,8 @@ public:
         GstElement* format = add("capsfilter");
         GstElement* sink = add("appsink");
         // TCP: one connection for everything, which firewalls and NAT let through.
-        g_object_set(source, "location", uri.c_str(), "latency", 0u, "protocols", 4 /* TCP */, nullptr);
+        g_object_set(source, "location", uri.c_str(), "latency", 0u, "protocols", 4 /* TCP */, "tcp-timeout",
+                     static_cast<guint64>(std::chrono::microseconds(answerWithin).count()), nullptr);
         if (!account.empty())
             g_object_set(source, "user-id", account.c_str(), "user-pw", password.c_str(), nullptr);
         GstCaps* bgrx = gst_caps_from_string("video/x-raw,format=BGRx");
@@ -102,7 +190,8 @@ public:
         GstElement* const chain[] = {scale, place_, balance_, convert, format, sink};
         for (std::size_t i = 1; i < std::size(chain); ++i)
             gst_element_link_pads_full(chain[i - 1], "src", chain[i], "sink", GST_PAD_LINK_CHECK_NOTHING);
-        g_signal_connect(source, "pad-added", G_CALLBACK(&GstStreamSession::sourcePadAdded), decoder);
+        decoder_ = decoder;
+        g_signal_connect(source, "pad-added", G_CALLBACK(&GstStreamSession::sourcePadAdded), this);
         g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstStreamSession::decodedPadAdded), scale);
         g_signal_connect(decoder, "deep-element-added", G_CALLBACK(&GstStreamSession::elementAdded), this);
         GstPad* scaleInput = gst_element_get_static_pad(scale, "sink");
@@ -162,15 +251,22 @@ private:
         return element;
     }
 
-    // Only the video of the camera's stream goes on.
-    static void sourcePadAdded(GstElement*, GstPad* pad, gpointer decoder)
+    // Only the video of the camera's stream goes on; its encoding names the
+    // codec should no decoder take it.
+    static void sourcePadAdded(GstElement*, GstPad* pad, gpointer self)
     {
+        auto* session = static_cast<GstStreamSession*>(self);
         GstCaps* caps = gst_pad_get_current_caps(pad);
         const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
         const gchar* media = structure ? gst_structure_get_string(structure, "media") : nullptr;
-        GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(decoder), "sink");
-        if (media && g_str_equal(media, "video") && !gst_pad_is_linked(sink))
+        GstPad* sink = gst_element_get_static_pad(session->decoder_, "sink");
+        if (media && g_str_equal(media, "video") && !gst_pad_is_linked(sink)) {
+            if (const gchar* encoding = gst_structure_get_string(structure, "encoding-name")) {
+                const std::lock_guard lock(session->encodingGuard_);
+                session->encoding_ = encoding;
+            }
             gst_pad_link(pad, sink);
+        }
         gst_object_unref(sink);
         if (caps)
             gst_caps_unref(caps);
@@ -282,12 +378,20 @@ private:
         auto* session = static_cast<GstStreamSession*>(self);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             GError* error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            session->reportLost(error ? error->message : "the stream failed");
+            gchar* debug = nullptr;
+            gst_message_parse_error(message, &error, &debug);
+            std::string encoding;
+            {
+                const std::lock_guard lock(session->encodingGuard_);
+                encoding = session->encoding_;
+            }
+            const GError unknown{GST_CORE_ERROR, GST_CORE_ERROR_FAILED, nullptr};
+            session->reportLost(session->words_.of(error ? *error : unknown, debug ? debug : "", encoding));
             if (error)
                 g_error_free(error);
+            g_free(debug);
         } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-            session->reportLost("the camera ended the stream");
+            session->reportLost(session->words_.ended());
         }
         gst_message_unref(message);
         return GST_BUS_DROP;
@@ -300,13 +404,17 @@ private:
     }
 
     Listener listener_;
+    const FailureWords words_;
     Pipeline pipeline_;
+    GstElement* decoder_ = nullptr;
     GstElement* place_ = nullptr;
     GstElement* balance_ = nullptr;
     std::atomic<bool> passing_{false};
     std::atomic<bool> awaitingKey_{true};
     std::once_flag connectedOnce_;
     std::once_flag lostOnce_;
+    std::mutex encodingGuard_;
+    std::string encoding_; // of the video's RTP caps: "H264", "H265"
 
     std::mutex sizes_;
     Size streamSize_;
@@ -328,9 +436,10 @@ public:
     }
 
     std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
-                                        const std::string& password, StreamSession::Listener listener) override
+                                        const std::string& password, std::chrono::seconds answerWithin,
+                                        StreamSession::Listener listener) override
     {
-        return std::make_unique<GstStreamSession>(uri, account, password, std::move(listener));
+        return std::make_unique<GstStreamSession>(uri, account, password, answerWithin, std::move(listener));
     }
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,9 @@ public:
         std::function<void()> connected;
         std::function<void(VideoFrame)> frame;
         // The stream ended or failed: the camera went, the network broke, the
-        // login was refused. The text says why. Once a session.
+        // login was refused, no decoder takes its video. The text names the
+        // RTSP host and port and says why: "RTSP 127.0.0.1:554: connection
+        // refused". Once a session.
         std::function<void(const std::string& why)> lost;
     };
 
@@ -54,13 +57,15 @@ public:
     virtual void setPlace(int width, int height) = 0;
 };
 
-// The module's sessions. The account goes to RTSP apart from the address.
+// The module's sessions. The account goes to RTSP apart from the address;
+// the camera's RTSP server must answer each request within `answerWithin`.
 class StreamSessions {
 public:
     virtual ~StreamSessions() = default;
     // Throws Failure when the pipeline cannot be made (a plugin missing).
     virtual std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
-                                                const std::string& password, StreamSession::Listener listener) = 0;
+                                                const std::string& password, std::chrono::seconds answerWithin,
+                                                StreamSession::Listener listener) = 0;
 
     // Those of the module, which is loaded (and GStreamer set up) at the first call.
     static StreamSessions& module();

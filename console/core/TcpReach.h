@@ -1,0 +1,20 @@
+#pragma once
+#include <chrono>
+#include <string>
+
+// Whether a TCP connection to a host's port opens within a time, and if not
+// why, in words: for choosing between the stream address a camera reports
+// and the host the tester typed, and for naming why a stream could not
+// connect where the stream library says only that it failed. The connection
+// is closed at once; nothing is sent.
+struct TcpReach {
+    enum class Outcome { Connected, Refused, TimedOut, Unreachable };
+    Outcome outcome = Outcome::Unreachable;
+    std::string why; // "connection refused", "no connection within 3 s", "no route to host", "no such host (...)"
+
+    bool connected() const { return outcome == Outcome::Connected; }
+};
+
+// Tries every address the host name gives, until one connects or the time
+// is up. Finding the host's addresses is not bounded by `within`.
+TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds within);
