@@ -40,6 +40,10 @@ std::string statusLine(const PlayerStatus& s)
     }
     add("from the " + s.source);
     add(stateOf(s));
+    if (s.motion)
+        add("motion");
+    if (s.talking)
+        add("talking");
     if (!s.note.empty())
         add(s.note);
     return line;
