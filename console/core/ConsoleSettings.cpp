@@ -62,6 +62,8 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
     source.read("CameraTimeoutSeconds", settings.CameraTimeoutSeconds);
     source.read("StallSeconds", settings.StallSeconds);
     source.read("RelayUrl", settings.RelayUrl);
+    source.read("MotionAlarmTo", settings.MotionAlarmTo);
+    source.read("TalkSource", settings.TalkSource);
     source.read("TraceFile", settings.TraceFile);
     source.read("TraceEntries", settings.TraceEntries);
     return settings;
