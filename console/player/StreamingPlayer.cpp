@@ -59,7 +59,9 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
     if (!settings_.motionAlarmTo.empty())
         alarms_ = std::make_unique<AlarmLineSender>(
             settings_.motionAlarmTo,
-            [this](std::function<void()> told) { QMetaObject::invokeMethod(this, std::move(told), Qt::QueuedConnection); },
+            [this](std::function<void()> told) {
+                QMetaObject::invokeMethod(this, std::move(told), Qt::QueuedConnection);
+            },
             [this](const std::string& line, const std::string& failure) {
                 trace_->event("alarm line", failure.empty() ? "sent" : failure, camera_ ? camera_->name : std::string(),
                               {{"line", line}, {"to", settings_.motionAlarmTo}});

@@ -43,7 +43,9 @@ TEST(MotionState, AMotionStartsOnceAndEndsWhenNoTopicTellsItAnyMore)
     const Case cases[] = {
         {"initialized at rest", {{alarm("false", "Initialized"), Change::None, false}}},
         {"one topic, start and end",
-         {{alarm("true"), Change::Started, true}, {alarm("true"), Change::None, true}, {alarm("false"), Change::Ended, false}}},
+         {{alarm("true"), Change::Started, true},
+          {alarm("true"), Change::None, true},
+          {alarm("false"), Change::Ended, false}}},
         {"both topics tell one motion",
          {{alarm("true"), Change::Started, true},
           {cell("true"), Change::None, true},

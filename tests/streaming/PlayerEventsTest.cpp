@@ -188,7 +188,8 @@ TEST_F(ScheduledMotion, EachMotionShowsWhileItLastsAndSendsOneAlarmLineWithTheDe
         EXPECT_LT(ahead, 3600s + 60s);
     }
 
-    ASSERT_TRUE(waitUntil([&] { return alarmsLogged(jobsimLog).size() >= starts.size(); })) << alarmsLogged(jobsimLog).size();
+    ASSERT_TRUE(waitUntil([&] { return alarmsLogged(jobsimLog).size() >= starts.size(); }))
+        << alarmsLogged(jobsimLog).size();
     const auto alarms = alarmsLogged(jobsimLog);
     EXPECT_EQ(alarms.size(), starts.size()) << "one alarm line per start, whatever topics tell it";
     for (const QJsonObject& alarm : alarms)

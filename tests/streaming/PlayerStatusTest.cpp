@@ -94,8 +94,8 @@ TEST(StatusLine, SaysWhatTheStreamDoes)
                   s.motion = s.talking = true;
                   s.note = "alarm line to 127.0.0.1:8001 failed: refused";
               }),
-         name + " · Main stream · 640×480 · 0 fps · from the camera · lost (no picture for 5 s), reconnecting in 2 s"
-                " · motion · talking · alarm line to 127.0.0.1:8001 failed: refused",
+         name + " · Main stream · 640×480 · 0 fps · from the camera · lost (no picture for 5 s), reconnecting in 2 s · "
+                "motion · talking · alarm line to 127.0.0.1:8001 failed: refused",
          "LOST"},
         {"a template's camera has no profile",
          with(camera(Stream::Open), [](PlayerStatus& s) { s.profile.clear(), s.source = "streams.ini"; }),

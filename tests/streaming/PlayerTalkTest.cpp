@@ -129,7 +129,8 @@ TEST_F(PlayerTalk, TheToneReachesTheCameraAt1kHzWhileTalkIsOnAndNothingAfter)
         add(camsim.onvifPort());
         const std::size_t sessionsBefore = backChannels(camsimLog).size();
         binding->talk(true);
-        ASSERT_TRUE(waitUntil([&] { return talking(); })) << status() << "\n" << entriesOf(trace, TraceEntry::Kind::Stream);
+        ASSERT_TRUE(waitUntil([&] { return talking(); }))
+            << status() << "\n" << entriesOf(trace, TraceEntry::Kind::Stream);
         const auto talkingSince = Clock::now();
         if (c.note) {
             EXPECT_TRUE(player->statusLine().contains(c.note)) << status();
@@ -178,8 +179,8 @@ public:
         gst_rtsp_server_set_address(server_, "127.0.0.1");
         gst_rtsp_server_set_service(server_, "0");
         GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
-        gst_rtsp_media_factory_set_launch(factory, "( videotestsrc is-live=true ! video/x-raw,format=I420,width=64,height=48,"
-                                                   "framerate=5/1 ! jpegenc ! rtpjpegpay name=pay0 pt=26 )");
+        gst_rtsp_media_factory_set_launch(factory, "( videotestsrc is-live=true ! video/x-raw,format=I420,width=64,"
+                                                   "height=48,framerate=5/1 ! jpegenc ! rtpjpegpay name=pay0 pt=26 )");
         gst_rtsp_media_factory_set_shared(factory, TRUE);
         GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server_);
         gst_rtsp_mount_points_add_factory(mounts, "/plain", factory);

@@ -68,8 +68,8 @@ BackChannelOffer offerOf(const GstSDPMessage* sdp)
     BackChannelOffer offer;
     for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
         const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
-        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") != 0 || !gst_sdp_media_get_attribute_val(media, "sendonly")
-            || gst_sdp_media_formats_len(media) == 0)
+        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") != 0
+            || !gst_sdp_media_get_attribute_val(media, "sendonly") || gst_sdp_media_formats_len(media) == 0)
             continue;
         offer.found = true;
         offer.payloadType = std::atoi(gst_sdp_media_get_format(media, 0));
