@@ -27,6 +27,12 @@ struct ConsoleSettings {
     // Where a camera's stream is opened when the address it reports names
     // another host than the typed one: "reported", "typed" or "auto".
     std::string StreamHost = "auto";
+    // Where the console sends the alarm line "CH:<location>#AD:1" at each
+    // start of a camera's motion, as HOST:PORT; empty: nowhere.
+    std::string MotionAlarmTo;
+    // What Talk sends to the camera: "microphone" (the tone when the machine
+    // has no capture device) or "tone" (1 kHz).
+    std::string TalkSource = "microphone";
     // A file every trace entry is appended to as it happens; empty: none.
     std::string TraceFile;
     // How many entries the trace window keeps.

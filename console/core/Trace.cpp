@@ -26,6 +26,7 @@ const char* kindName(TraceEntry::Kind kind)
     case TraceEntry::Kind::Player: return "player";
     case TraceEntry::Kind::Camera: return "camera";
     case TraceEntry::Kind::Stream: return "stream";
+    case TraceEntry::Kind::Event: return "event";
     }
     return "";
 }

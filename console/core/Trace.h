@@ -14,10 +14,11 @@
 
 // One thing the console did with the world outside: a job request and its
 // reply, a call into the player, a call to a camera's ONVIF service, a change
-// of a camera stream. Its texts never hold a password: whoever adds an entry
+// of a camera stream, a camera's event and what the console made of it (an
+// alarm line sent). Its texts never hold a password: whoever adds an entry
 // masks them first (maskPasswords).
 struct TraceEntry {
-    enum class Kind { Job, Player, Camera, Stream };
+    enum class Kind { Job, Player, Camera, Stream, Event };
 
     std::chrono::system_clock::time_point time;
     std::chrono::microseconds duration{0};

@@ -34,3 +34,20 @@ void LinkTrace::streamChanged(const std::string& what, const std::string& outcom
     entry.fields = {{"camera", camera}, {"address", maskPasswords(address)}};
     trace_->add(std::move(entry));
 }
+
+void LinkTrace::event(const std::string& what, const std::string& outcome, const std::string& camera,
+                      std::vector<std::pair<std::string, std::string>> fields, const std::string& detail) const
+{
+    if (!trace_)
+        return;
+    TraceEntry entry;
+    entry.kind = TraceEntry::Kind::Event;
+    entry.time = std::chrono::system_clock::now();
+    entry.what = what;
+    entry.outcome = maskPasswords(outcome);
+    entry.fields = {{"camera", camera}};
+    for (auto& field : fields)
+        entry.fields.push_back({std::move(field.first), maskPasswords(field.second)});
+    entry.detail = maskPasswords(detail);
+    trace_->add(std::move(entry));
+}

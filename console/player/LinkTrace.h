@@ -3,12 +3,15 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Trace;
 
 // What the player tells the trace of its link to a camera: every ONVIF
-// exchange, and each change of the camera's stream, passwords masked. Tells
-// nothing without a trace.
+// exchange, each change of the camera's stream and of its back channel, and
+// the camera's events with what the player made of them, passwords masked.
+// Tells nothing without a trace.
 class LinkTrace {
 public:
     explicit LinkTrace(Trace* trace) : trace_(trace) {}
@@ -20,6 +23,10 @@ public:
     // and stream address.
     void streamChanged(const std::string& what, const std::string& outcome, const std::string& camera,
                        const std::string& address) const;
+    // An event entry: "events subscribed", a message's topic, "alarm line
+    // sent", with the camera's name and any further fields.
+    void event(const std::string& what, const std::string& outcome, const std::string& camera,
+               std::vector<std::pair<std::string, std::string>> fields = {}, const std::string& detail = {}) const;
 
 private:
     Trace* trace_;

@@ -16,10 +16,16 @@ class PlayerControl {
 public:
     // Code and text of the player's PlayerMessage event.
     using MessageSink = std::function<void(const std::string& code, const std::string& text)>;
+    // The location of the device a node key names, for the alarm lines of a
+    // camera's motion: the catalogue's, else the node key itself.
+    using AlarmLocation = std::function<std::string(const std::string& nodeKey)>;
 
     virtual ~PlayerControl() = default;
     virtual Variant invoke(DispId id, InvokeKind kind, VariantList& args) = 0;
     virtual void setMessageSink(MessageSink sink) = 0;
+    // Asked on the window's thread as a camera is added. A player that sends
+    // no alarm lines has no use for it.
+    virtual void setAlarmLocation(AlarmLocation /*location*/) {}
 };
 
 // The dispatch ids the console uses.

@@ -44,6 +44,10 @@ std::string statusLine(const PlayerStatus& s)
     if (!s.address.empty())
         add(maskPasswords(s.address));
     add(stateOf(s));
+    if (s.motion)
+        add("motion");
+    if (s.talking)
+        add("talking");
     if (!s.note.empty())
         add(s.note);
     return line;

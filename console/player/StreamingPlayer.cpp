@@ -1,8 +1,10 @@
 #include "StreamingPlayer.h"
 
 #include "AddCameraArgs.h"
+#include "AlarmLine.h"
 #include "CameraLink.h"
 #include "CameraSteering.h"
+#include "EventWatch.h"
 #include "Failure.h"
 #include "LinkTrace.h"
 #include "LivePicture.h"
@@ -41,11 +43,31 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
               [this](const std::string& what, const std::string& outcome) {
                   trace_->streamChanged(what, outcome, camera_ ? camera_->name : std::string(),
                                        camera_ ? camera_->uri : std::string());
-              })
+              }),
+      talk_(nullptr, settings_.talkSource,
+            [this](const std::string& what, const std::string& outcome) {
+                trace_->streamChanged(what, outcome, camera_ ? camera_->name : std::string(),
+                                     camera_ ? camera_->uri : std::string());
+            })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&stream_, &LiveStream::changed, this, &StreamingPlayer::changed);
     connect(&stream_, &LiveStream::pictureShown, this, &StreamingPlayer::showPicture);
+    connect(&talk_, &CameraTalk::changed, this, &StreamingPlayer::changed);
+    connect(&talk_, &CameraTalk::released, this, &StreamingPlayer::releaseTalk);
+    connect(&talk_, &CameraTalk::noted, this, &StreamingPlayer::setNote);
+    if (!settings_.motionAlarmTo.empty())
+        alarms_ = std::make_unique<AlarmLineSender>(
+            settings_.motionAlarmTo,
+            [this](std::function<void()> told) {
+                QMetaObject::invokeMethod(this, std::move(told), Qt::QueuedConnection);
+            },
+            [this](const std::string& line, const std::string& failure) {
+                trace_->event("alarm line", failure.empty() ? "sent" : failure, camera_ ? camera_->name : std::string(),
+                              {{"line", line}, {"to", settings_.motionAlarmTo}});
+                if (!failure.empty())
+                    setNote(failure);
+            });
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
         if (statusLine() != statusShown_)
@@ -95,15 +117,7 @@ Variant StreamingPlayer::apply(DispId id, VariantList& args)
     case dispid::Home: steering_->home(); break;
     case dispid::Cruise: steering_->cruise(); break;
     case dispid::Patrol: steering_->patrol(); break;
-    case dispid::Talk:
-        // No audio back channel: the talk channel is released at once, as
-        // the player reports it, once this call has returned.
-        if (flag())
-            QTimer::singleShot(0, this, [this] {
-                if (sink_)
-                    sink_("W0083", "The camera offers no audio back channel");
-            });
-        break;
+    case dispid::Talk: talk(flag()); break;
     case dispid::RefreshLocale: changed(); break;
     default: break; // AudioEnabled, Property24, Property33: nothing here to switch
     }
@@ -119,10 +133,12 @@ void StreamingPlayer::addCamera(VariantList& args)
     removeCamera();
     const std::uint64_t add = changes_;
     const AddCameraArgs camera = AddCameraArgs::unpack(args);
+    location_ = alarmLocation_ ? alarmLocation_(camera.nodeKey) : camera.nodeKey;
     const auto timeout = std::chrono::seconds(settings_.cameraTimeoutSeconds);
-    CameraCommands& commands =
-        steering_->start(OnvifClient(OnvifCamera{camera.networkIP, camera.networkPort, camera.account, camera.password}),
-                        timeout, trace_->exchangeObserver());
+    // Its copies share what the add learns of the camera; the events' copy
+    // is cancelled apart.
+    const OnvifClient onvif(OnvifCamera{camera.networkIP, camera.networkPort, camera.account, camera.password});
+    CameraCommands& commands = steering_->start(onvif, timeout, trace_->exchangeObserver());
     connectingTo_ = where(camera);
     changed();
 
@@ -167,6 +183,12 @@ void StreamingPlayer::addCamera(VariantList& args)
     // What the camera can do is asked on its command thread from here on,
     // ahead of the commands to come: the add is done once the stream opens.
     steering_->steer(*camera_);
+    talk_.setCamera(camera_->uri, camera.account, camera.password);
+    if (camera_->onvif)
+        events_ = std::make_unique<EventWatch>(onvif.withOwnCancel(),
+                                               CameraEvents::Timing{settings_.eventTermination, timeout}, *trace_,
+                                               camera_->name,
+                                               EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); }});
     tick_.start();
     changed();
     if (camera.out)
@@ -177,13 +199,54 @@ void StreamingPlayer::removeCamera()
 {
     ++changes_;
     wait_.wake();
+    // The subscription ends (its Unsubscribe sent) while the commands end:
+    // the window waits for both together.
+    if (events_)
+        events_->stop();
+    const bool talking = talk_.on();
+    talk_.setCamera({}, {}, {});
+    if (talking)
+        releaseTalk("The camera was removed");
     steering_->release();
+    events_.reset();
     stream_.close();
     tick_.stop();
     camera_.reset();
+    location_.clear();
     connectingTo_.clear();
     note_.clear();
     changed();
+}
+
+void StreamingPlayer::talk(bool on)
+{
+    if (!on)
+        return talk_.stop();
+    if (!camera_)
+        return releaseTalk("No camera to talk to");
+    try {
+        talk_.start();
+    } catch (const std::exception& failure) {
+        trace_->streamChanged("talk ended", failure.what(), camera_->name, camera_->uri);
+        releaseTalk(failure.what());
+    }
+}
+
+void StreamingPlayer::releaseTalk(const std::string& why)
+{
+    QTimer::singleShot(0, this, [this, why] {
+        if (sink_)
+            sink_("W0083", why);
+    });
+}
+
+void StreamingPlayer::motionStarted()
+{
+    if (!alarms_)
+        return;
+    if (location_.empty())
+        return setNote("No alarm line sent: the camera has no location (its node key is empty)");
+    alarms_->send(location_);
 }
 
 void StreamingPlayer::setPassing()
@@ -219,6 +282,8 @@ PlayerStatus StreamingPlayer::status() const
     s.decoding = decoding_;
     s.lostWhy = stream_.lostWhy();
     s.retryInSeconds = stream_.retryInSeconds();
+    s.motion = events_ && events_->moving();
+    s.talking = talk_.talking();
     s.note = note_;
     return s;
 }

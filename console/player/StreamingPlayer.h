@@ -1,4 +1,5 @@
 #pragma once
+#include "CameraTalk.h"
 #include "LiveStream.h"
 #include "LocalWait.h"
 #include "PictureValues.h"
@@ -15,7 +16,9 @@
 
 // The ONVIF client stays inside the player: the window and its users never
 // see it.
+class AlarmLineSender;
 class CameraSteering;
+class EventWatch;
 class LinkTrace;
 struct LinkedCamera;
 
@@ -23,9 +26,10 @@ struct LinkedCamera;
 // by an address template), shows its live RTSP picture in the player's place
 // with a status line, and steers it through the camera's PTZ service. It
 // hands each call to the part whose job it is: the camera's steering and its
-// command thread (CameraSteering), the stream (LiveStream), the trace of the
-// link (LinkTrace), the status line (statusLine) and the drawing
-// (LivePicture).
+// command thread (CameraSteering), the stream (LiveStream), the camera's
+// events (EventWatch) and the alarm lines of its motion (AlarmLineSender),
+// talk over its back channel (CameraTalk), the trace of the link
+// (LinkTrace), the status line (statusLine) and the drawing (LivePicture).
 //
 // The window never waits on the network: AddCamera's exchange runs on the
 // camera's command thread while the window serves its events in a local loop
@@ -42,6 +46,7 @@ public:
     Variant invoke(DispId id, InvokeKind kind, VariantList& args) override;
     // The sink runs from the event loop, after the call that caused it.
     void setMessageSink(MessageSink sink) override { sink_ = std::move(sink); }
+    void setAlarmLocation(AlarmLocation location) override { alarmLocation_ = std::move(location); }
 
     QString statusLine() const;
     // What is written over the picture: PAUSED, DECODING OFF, LOST, or nothing.
@@ -67,6 +72,10 @@ private:
     Variant apply(DispId id, VariantList& args);
     void addCamera(VariantList& args);
     void removeCamera();
+    void talk(bool on);
+    // Talk released: the player's "W0083", once the call under way has returned.
+    void releaseTalk(const std::string& why);
+    void motionStarted();
     void setPassing();
     PlayerStatus status() const;
     void showPicture();
@@ -77,6 +86,7 @@ private:
 
     StreamingSettings settings_;
     MessageSink sink_;
+    AlarmLocation alarmLocation_;
     std::unique_ptr<LinkTrace> trace_;
     LocalWait wait_;
     // Counts adds and removals: an add waiting on its camera gives up when
@@ -85,8 +95,12 @@ private:
     std::string connectingTo_; // HOST:PORT while an add waits on its camera
 
     std::unique_ptr<LinkedCamera> camera_;
+    std::string location_; // the camera's, in its alarm lines
     std::unique_ptr<CameraSteering> steering_;
+    std::unique_ptr<EventWatch> events_;
+    std::unique_ptr<AlarmLineSender> alarms_; // with MotionAlarmTo set
     LiveStream stream_;
+    CameraTalk talk_;
     bool playing_ = false;
     bool decoding_ = true;
     PictureValues picture_;

@@ -1,7 +1,9 @@
 #pragma once
 #include "AsciiCase.h"
 #include "StreamTemplates.h"
+#include "TalkSession.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +34,8 @@ inline std::optional<StreamHost> streamHostNamed(std::string_view name)
 // What the streaming player needs besides the camera: how long a camera may
 // take (its ONVIF exchange, each later command, each question about what it
 // can do, the answers of its RTSP server), the relay's address template, the
-// templates of cameras without ONVIF, where a reported stream is opened.
+// templates of cameras without ONVIF, where a reported stream is opened,
+// where motion's alarm lines go, what talk sends.
 struct StreamingSettings {
     int cameraTimeoutSeconds = 10;
     std::string relayUrl;
@@ -44,4 +47,10 @@ struct StreamingSettings {
     // Where streams come from; null: the stream module.
     StreamSessions* sessions = nullptr;
     StreamHost streamHost = StreamHost::Auto;
+    // Where the alarm line of each start of a camera's motion goes
+    // (HOST:PORT); empty: nowhere.
+    std::string motionAlarmTo;
+    TalkSource talkSource = TalkSource::Microphone;
+    // Asked of each event subscription and renewal.
+    std::chrono::seconds eventTermination{60};
 };

@@ -12,6 +12,7 @@ public:
 
     Variant invoke(DispId id, InvokeKind kind, VariantList& args) override;
     void setMessageSink(MessageSink sink) override;
+    void setAlarmLocation(AlarmLocation location) override { player_.setAlarmLocation(std::move(location)); }
 
 private:
     PlayerControl& player_;

@@ -39,6 +39,9 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
         streamingSettings.templates = StreamTemplates::load(programFolder);
         streamingSettings.trace = &trace;
         streamingSettings.stallSeconds = settings.StallSeconds;
+        streamingSettings.motionAlarmTo = settings.MotionAlarmTo;
+        streamingSettings.talkSource =
+            ascii::sameIgnoringCase(settings.TalkSource, "tone") ? TalkSource::Tone : TalkSource::Microphone;
         auto* streaming = new StreamingPlayer(std::move(streamingSettings));
         playerWidget = streaming;
         player = streaming;

@@ -195,6 +195,15 @@ void DeviceCatalogue::cmdLoadDevice_Click()
         throw Failure("The device list stops before " + trappedCause);
 }
 
+std::string DeviceCatalogue::alarmLocation(const std::string& nodeKey) const
+{
+    if (deviceList_)
+        for (std::size_t device = 0; device < deviceList_->size(); ++device)
+            if (deviceList_->value(device, valueIndex("NodeKey")) == nodeKey)
+                return std::string(deviceList_->value(device, LocationValue));
+    return nodeKey;
+}
+
 void DeviceCatalogue::cboDevice_Click()
 {
     const int selected = catalogue_.cboDevice->currentIndex();

@@ -25,6 +25,11 @@ public:
     void cboDevice_Click();
 
     bool holdsDeviceList() const { return deviceList_ != nullptr; }
+    // The location of the device the node key names, as the last load read
+    // it (the first such device); the node key itself for a device the list
+    // does not hold (typed by hand, or no list loaded). For the alarm lines
+    // of the camera's motion.
+    std::string alarmLocation(const std::string& nodeKey) const;
     // Releases the device list, as the window unloads.
     void release();
 

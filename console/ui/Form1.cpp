@@ -67,6 +67,8 @@ void Form1::wireHandlers(PlayerControl& player)
     player.setMessageSink([this](const std::string& code, const std::string& text) {
         dispatcher_.run([&] { camera_.PlayerMessage(code, text); });
     });
+    // The alarm lines of a camera's motion name its device's location.
+    player.setAlarmLocation([this](const std::string& nodeKey) { return catalogue_.alarmLocation(nodeKey); });
     handle(c.camera.cboNTSC, &QComboBox::currentIndexChanged, [this] { switches_.cboNTSC_Click(); });
     handle(c.player.chkDecode, &QCheckBox::stateChanged, [this] { switches_.chkDecode_Click(); });
     handle(c.motion.chkTalk, &QCheckBox::stateChanged, [this] { switches_.chkTalk_Click(); });

@@ -131,7 +131,7 @@ TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
     kind_->setObjectName("traceKind");
     kind_->addItem("All kinds", QString());
     for (const auto kind : {TraceEntry::Kind::Job, TraceEntry::Kind::Player, TraceEntry::Kind::Camera,
-                            TraceEntry::Kind::Stream})
+                            TraceEntry::Kind::Stream, TraceEntry::Kind::Event})
         kind_->addItem(kindName(kind), QString(kindName(kind)));
     auto* kindLabel = new QLabel("Show:");
     kindLabel->setBuddy(kind_);

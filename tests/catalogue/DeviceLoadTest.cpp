@@ -107,6 +107,41 @@ TEST_F(DeviceLoad, ReloadAndSwitchingFiles)
     expectFieldsOf(other[1]);
 }
 
+// The window tells the player each device's location for the alarm lines of
+// its camera's motion: the loaded list's, by node key; a node key the list
+// does not hold (typed by hand, or from a list loaded before) stands for
+// itself.
+TEST_F(DeviceLoad, ThePlayerLearnsTheAlarmLocationOfTheLoadedDevice)
+{
+    std::vector<Device> site = threeDevices();
+    site[2].location = "\xE5\xA4\xA7\xE9\x96\x80 #1";
+    writeAccessCatalogue(dbFile("Site.mdb"), site);
+    writeAccessCatalogue(dbFile("Other.mdb"), manyDevices(2));
+    openConsole();
+    ASSERT_TRUE(player.alarmLocation);
+    struct Case {
+        const char* nodeKey;
+        const char* location;
+    };
+    const auto expect = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.nodeKey);
+            EXPECT_EQ(player.alarmLocation(c.nodeKey), c.location);
+        }
+    };
+    expect({{"A3!B1!C2!D1", "A3!B1!C2!D1"}});
+    useAccess("Site.mdb");
+    load();
+    expect({{"A3!B1!C1!D1", "Front Gate"},
+            {"A3!B1!C2!D1", "Lobby"},
+            {"A3!B1!C3!D1", "\xE5\xA4\xA7\xE9\x96\x80 #1"},
+            {"typed by hand", "typed by hand"},
+            {"", ""}});
+    useAccess("Other.mdb");
+    load();
+    expect({{"A3!B1!C2!D1", "A3!B1!C2!D1"}});
+}
+
 TEST_F(DeviceLoad, EmptyCatalogueEmptiesTheListsAndChangesNoField)
 {
     writeAccessCatalogue(dbFile("Site.mdb"), threeDevices());

@@ -89,6 +89,19 @@ TEST(StatusLine, SaysWhatTheStreamDoes)
               [](PlayerStatus& s) { s.address = "rtsp://root:wren@127.0.0.1:8554/camera1/main"; }),
          name + " · Main stream · 640×480 · 25 fps · from the camera · rtsp://root:***@127.0.0.1:8554/camera1/main · live",
          ""},
+        {"motion while it lasts", with(showing(camera(Stream::Open), 25), [](PlayerStatus& s) { s.motion = true; }),
+         name + " · Main stream · 640×480 · 25 fps · from the camera · live · motion", ""},
+        {"talking, paused", with(showing(camera(Stream::Open, false), 0), [](PlayerStatus& s) { s.talking = true; }),
+         name + " · Main stream · 640×480 · 0 fps · from the camera · paused · talking", "PAUSED"},
+        {"motion and talking while lost, then the note",
+         with(lost(2),
+              [](PlayerStatus& s) {
+                  s.motion = s.talking = true;
+                  s.note = "alarm line to 127.0.0.1:8001 failed: refused";
+              }),
+         name + " · Main stream · 640×480 · 0 fps · from the camera · lost (no picture for 5 s), reconnecting in 2 s · "
+                "motion · talking · alarm line to 127.0.0.1:8001 failed: refused",
+         "LOST"},
         {"a template's camera has no profile",
          with(camera(Stream::Open), [](PlayerStatus& s) { s.profile.clear(), s.source = "streams.ini"; }),
          name + " · from the streams.ini · live", ""},

@@ -18,6 +18,7 @@ public:
 
     Variant invoke(DispId id, InvokeKind kind, VariantList& args) override;
     void setMessageSink(MessageSink sink) override { sink_ = std::move(sink); }
+    void setAlarmLocation(AlarmLocation location) override { alarmLocation = std::move(location); }
 
     // Raises the PlayerMessage event as the real player would.
     void raiseMessage(const std::string& code, const std::string& text);
@@ -31,6 +32,8 @@ public:
 
     std::vector<Call> calls;
     std::string camera;
+    // What the window gave for the alarm lines' locations.
+    AlarmLocation alarmLocation;
 
 private:
     std::map<DispId, std::string> failures_;

@@ -1,0 +1,262 @@
+#include "AlarmLine.h"
+
+#include "CallGate.h"
+#include "Failure.h"
+
+#include <QString>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+using namespace std::chrono;
+
+namespace {
+
+// Owns a file descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct AddressList {
+    addrinfo* first = nullptr;
+    ~AddressList()
+    {
+        if (first)
+            ::freeaddrinfo(first);
+    }
+};
+
+std::string targetText(const AlarmTarget& target)
+{
+    return (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" + target.port;
+}
+
+bool digitsOnly(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Waits until `fd` is ready for `events`, or `stop` is readable, or the
+// deadline passes; throws for the last two.
+void await(int fd, short events, int stop, steady_clock::time_point deadline, const std::string& failed,
+           milliseconds timeout)
+{
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left <= milliseconds(0))
+            throw Failure(failed + "no connection within " + std::to_string(duration_cast<seconds>(timeout).count())
+                          + " s");
+        pollfd watched[] = {{fd, events, 0}, {stop, POLLIN, 0}};
+        const int ready = ::poll(watched, stop >= 0 ? 2 : 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            throw Failure(failed + std::strerror(errno));
+        if (stop >= 0 && watched[1].revents)
+            throw Failure(failed + "given up as the console closes");
+        if (watched[0].revents)
+            return;
+    }
+}
+
+std::string causeOf(int error)
+{
+    switch (error) {
+    case ECONNREFUSED: return "refused (is the alarm listener running?)";
+    case ETIMEDOUT: return "no answer";
+    default: return std::strerror(error);
+    }
+}
+
+} // namespace
+
+std::string alarmLine(const std::string& location) { return "CH:" + location + "#AD:1"; }
+
+std::string alarmLineBytes(const std::string& location)
+{
+    return QString::fromStdString(alarmLine(location)).toLocal8Bit().toStdString();
+}
+
+AlarmTarget AlarmTarget::parse(const std::string& text)
+{
+    const auto refuse = [&text] {
+        return Failure("MotionAlarmTo \"" + text + "\" is no HOST:PORT (for instance 127.0.0.1:8001)");
+    };
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos)
+        throw refuse();
+    AlarmTarget target{text.substr(0, colon), text.substr(colon + 1)};
+    if (target.host.size() >= 2 && target.host.front() == '[' && target.host.back() == ']')
+        target.host = target.host.substr(1, target.host.size() - 2);
+    else if (target.host.find(':') != std::string::npos)
+        throw refuse(); // an IPv6 address goes in brackets
+    if (target.host.empty() || !digitsOnly(target.port) || target.port.size() > 5 || std::stoi(target.port) < 1
+        || std::stoi(target.port) > 65535)
+        throw refuse();
+    return target;
+}
+
+void sendAlarmLine(const AlarmTarget& target, const std::string& bytes, milliseconds timeout, int stop)
+{
+    const std::string failed = "The alarm line to " + targetText(target) + " was not sent: ";
+    const auto deadline = steady_clock::now() + timeout;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    AddressList addresses;
+    if (const int error = ::getaddrinfo(target.host.c_str(), target.port.c_str(), &hints, &addresses.first))
+        throw Failure(failed + "no such host (" + ::gai_strerror(error) + ")");
+
+    // The first address that takes the connection; the last one's trouble otherwise.
+    std::string trouble = "no address";
+    for (const addrinfo* address = addresses.first; address; address = address->ai_next) {
+        const Descriptor socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                         address->ai_protocol));
+        if (socket.get() < 0)
+            throw Failure(failed + std::strerror(errno));
+        if (::connect(socket.get(), address->ai_addr, address->ai_addrlen) != 0) {
+            if (errno != EINPROGRESS) {
+                trouble = causeOf(errno);
+                continue;
+            }
+            await(socket.get(), POLLOUT, stop, deadline, failed, timeout);
+            int error = 0;
+            socklen_t size = sizeof error;
+            ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size);
+            if (error != 0) {
+                trouble = causeOf(error);
+                continue;
+            }
+        }
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(socket.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                await(socket.get(), POLLOUT, stop, deadline, failed, timeout);
+                continue;
+            }
+            if (n <= 0)
+                throw Failure(failed + "the connection broke (" + std::strerror(errno) + ")");
+            sent += static_cast<std::size_t>(n);
+        }
+        return;
+    }
+    throw Failure(failed + trouble);
+}
+
+struct AlarmLineSender::Shared {
+    Shared(std::string target, ToWindow toWindow, Told told)
+        : target(std::move(target)), toWindow(std::move(toWindow)), told(std::move(told)),
+          stop(::eventfd(0, EFD_CLOEXEC))
+    {
+    }
+
+    void tell(const std::string& line, const std::string& failure)
+    {
+        gate.pass([&] { toWindow([told = told, line, failure] { told(line, failure); }); });
+    }
+
+    const std::string target;
+    const ToWindow toWindow;
+    const Told told;
+    const Descriptor stop; // readable once the sender goes
+    CallGate gate;
+    std::mutex guard;
+    std::condition_variable changed;
+    std::deque<std::string> locations;
+    bool closing = false;
+    bool ended = false;
+};
+
+AlarmLineSender::AlarmLineSender(std::string target, ToWindow toWindow, Told told)
+    : target_(target), shared_(std::make_shared<Shared>(std::move(target), std::move(toWindow), std::move(told)))
+{
+    thread_ = std::thread([shared = shared_] { serve(shared); });
+}
+
+AlarmLineSender::~AlarmLineSender()
+{
+    {
+        const std::lock_guard lock(shared_->guard);
+        shared_->closing = true;
+        shared_->locations.clear();
+    }
+    shared_->changed.notify_all();
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(shared_->stop.get(), &one, sizeof one);
+    bool ended = false;
+    {
+        std::unique_lock lock(shared_->guard);
+        ended = shared_->changed.wait_for(lock, JoinLimit, [this] { return shared_->ended; });
+    }
+    // A host name still being looked up cannot be interrupted: that thread
+    // is left to end by itself, shut off from the window.
+    if (ended)
+        thread_.join();
+    else
+        thread_.detach();
+    shared_->gate.close();
+}
+
+void AlarmLineSender::send(const std::string& location)
+{
+    {
+        const std::lock_guard lock(shared_->guard);
+        shared_->locations.push_back(location);
+    }
+    shared_->changed.notify_all();
+}
+
+void AlarmLineSender::serve(const std::shared_ptr<Shared>& shared)
+{
+    for (;;) {
+        std::string location;
+        {
+            std::unique_lock lock(shared->guard);
+            shared->changed.wait(lock, [&] { return shared->closing || !shared->locations.empty(); });
+            if (shared->closing)
+                break;
+            location = std::move(shared->locations.front());
+            shared->locations.pop_front();
+        }
+        const std::string line = alarmLine(location);
+        std::string failure;
+        try {
+            sendAlarmLine(AlarmTarget::parse(shared->target), alarmLineBytes(location), Timeout, shared->stop.get());
+        } catch (const std::exception& trouble) {
+            failure = trouble.what();
+        }
+        {
+            const std::lock_guard lock(shared->guard);
+            if (shared->closing)
+                break; // given up as the player goes: nobody is told
+        }
+        shared->tell(line, failure);
+    }
+    {
+        const std::lock_guard lock(shared->guard);
+        shared->ended = true;
+    }
+    shared->changed.notify_all();
+}

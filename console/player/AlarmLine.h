@@ -1,0 +1,60 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// The alarm line of a motion, as pindrel sends it to the product's alarm
+// listener: "CH:<location>#AD:1", the location (UTF-8) put in as it is.
+std::string alarmLine(const std::string& location);
+// The same as it goes on the wire: in the locale's encoding.
+std::string alarmLineBytes(const std::string& location);
+
+// Where alarm lines go: "HOST:PORT", an IPv6 address in brackets
+// ("[::1]:8001").
+struct AlarmTarget {
+    std::string host;
+    std::string port;
+
+    // Throws Failure naming the setting when the text is no HOST:PORT.
+    static AlarmTarget parse(const std::string& text);
+};
+
+// One TCP connection to the target, the bytes sent, the connection closed.
+// A failure (no such host, refused, no connection within the time-out, the
+// peer gone) throws Failure naming the target and the cause. Once `stop` (a
+// file descriptor) is readable, a connection under way is given up.
+void sendAlarmLine(const AlarmTarget& target, const std::string& bytes, std::chrono::milliseconds timeout, int stop);
+
+// Sends alarm lines to MotionAlarmTo in their turn on a thread of its own,
+// one connection each, so the window never waits on the listener. Each
+// outcome is told on the window's thread.
+class AlarmLineSender {
+public:
+    // Hands a function to the window's thread to run there; never runs it.
+    using ToWindow = std::function<void(std::function<void()>)>;
+    // The line as text and what became of it: empty when it was sent.
+    using Told = std::function<void(const std::string& line, const std::string& failure)>;
+
+    static constexpr std::chrono::seconds Timeout{5};
+    // The longest the window waits for the thread as the player goes.
+    static constexpr std::chrono::seconds JoinLimit{1};
+
+    AlarmLineSender(std::string target, ToWindow toWindow, Told told);
+    // Gives up the line under way and those waiting.
+    ~AlarmLineSender();
+    AlarmLineSender(const AlarmLineSender&) = delete;
+    AlarmLineSender& operator=(const AlarmLineSender&) = delete;
+
+    const std::string& target() const { return target_; }
+    void send(const std::string& location);
+
+private:
+    struct Shared;
+    static void serve(const std::shared_ptr<Shared>& shared);
+
+    std::string target_;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};

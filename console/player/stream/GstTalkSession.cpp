@@ -1,0 +1,351 @@
+// The module's talk sessions: sound sent over ONVIF's audio back channel,
+// with GStreamer's rtspsrc (backchannel=onvif).
+#include "TalkSession.h"
+
+#include "Failure.h"
+#include "StreamSession.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/sdp/gstsdpmessage.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The module's stream sessions, which set GStreamer up for the module.
+extern "C" StreamSessions& orvaneStreamSessions();
+
+namespace {
+
+constexpr int SampleRate = 8000;
+constexpr guint64 PacketNanoseconds = 20 * GST_MSECOND;
+
+// The machine's capture device (the default one when several are listed),
+// as a source element; null when it has none.
+GstElement* captureDevice()
+{
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    GstDevice* chosen = devices ? GST_DEVICE(devices->data) : nullptr;
+    for (GList* item = devices; item; item = item->next) {
+        GstStructure* properties = gst_device_get_properties(GST_DEVICE(item->data));
+        gboolean isDefault = FALSE;
+        if (properties && gst_structure_get_boolean(properties, "is-default", &isDefault) && isDefault)
+            chosen = GST_DEVICE(item->data);
+        if (properties)
+            gst_structure_free(properties);
+    }
+    GstElement* element = chosen ? gst_device_create_element(chosen, nullptr) : nullptr;
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+    return element;
+}
+
+// How the camera wants its sound: the encoder and payloader for it.
+struct Encoding {
+    const char* encoder;
+    const char* payloader;
+};
+
+// The first sendonly audio stream of the session's description: the back
+// channel. Its encoding as "PCMU/8000" and its payload type.
+struct BackChannelOffer {
+    bool found = false;
+    std::string encoding;
+    int payloadType = 0;
+    const Encoding* sendable = nullptr; // null: not one the bench can send
+};
+
+BackChannelOffer offerOf(const GstSDPMessage* sdp)
+{
+    static const Encoding pcmu{"mulawenc", "rtppcmupay"};
+    static const Encoding pcma{"alawenc", "rtppcmapay"};
+    BackChannelOffer offer;
+    for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
+        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") != 0
+            || !gst_sdp_media_get_attribute_val(media, "sendonly") || gst_sdp_media_formats_len(media) == 0)
+            continue;
+        offer.found = true;
+        offer.payloadType = std::atoi(gst_sdp_media_get_format(media, 0));
+        GstCaps* caps = gst_sdp_media_get_caps_from_media(media, offer.payloadType);
+        const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+        const gchar* name = structure ? gst_structure_get_string(structure, "encoding-name") : nullptr;
+        int rate = 0;
+        if (structure)
+            gst_structure_get_int(structure, "clock-rate", &rate);
+        offer.encoding = std::string(name ? name : "an unnamed encoding") + "/" + std::to_string(rate);
+        if (name && rate == SampleRate)
+            offer.sendable = g_ascii_strcasecmp(name, "PCMU") == 0 ? &pcmu
+                : g_ascii_strcasecmp(name, "PCMA") == 0           ? &pcma
+                                                                  : nullptr;
+        if (caps)
+            gst_caps_unref(caps);
+        break;
+    }
+    return offer;
+}
+
+// Owns one reference of a GStreamer object.
+struct Unref {
+    void operator()(GstElement* element) const { gst_object_unref(element); }
+};
+using Pipeline = std::unique_ptr<GstElement, Unref>;
+
+// Made and put in the pipeline at once, so the pipeline owns it even when a
+// later element is missing.
+GstElement* add(const Pipeline& pipeline, const char* factory)
+{
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (!element)
+        throw Failure(std::string("GStreamer has no element ") + factory + ": is its plugin package installed?");
+    gst_bin_add(GST_BIN(pipeline.get()), element);
+    return element;
+}
+
+// Two pipelines: the RTSP session (rtspsrc asking for the back channel, no
+// stream received) and the voice (the tone or the capture device, converted
+// to 8000 Hz mono, encoded and put in RTP packets of 20 ms into an appsink),
+// whose packets are pushed into the back channel. The voice is made once the
+// session's description tells the encoding, and starts once the camera has
+// been told to play.
+class GstTalkSession : public TalkSession {
+public:
+    GstTalkSession(const std::string& uri, const std::string& account, const std::string& password,
+                   TalkSource source, Listener listener)
+        : listener_(std::move(listener)), session_(gst_pipeline_new("talk")), voice_(gst_pipeline_new("voice"))
+    {
+        if (source == TalkSource::Microphone) {
+            input_ = captureDevice();
+            if (input_)
+                gst_bin_add(GST_BIN(voice_.get()), input_);
+            else
+                note_ = "this machine has no capture device: a 1 kHz tone goes instead";
+        }
+        if (!input_) {
+            input_ = add(voice_, "audiotestsrc");
+            g_object_set(input_, "is-live", TRUE, "freq", 1000.0, "volume", 0.5, "samplesperbuffer",
+                         SampleRate / 50, nullptr);
+        }
+        rtsp_ = add(session_, "rtspsrc");
+        gst_util_set_object_arg(G_OBJECT(rtsp_), "backchannel", "onvif");
+        g_object_set(rtsp_, "location", uri.c_str(), "latency", 0u, "protocols", 4 /* TCP */, nullptr);
+        if (!account.empty())
+            g_object_set(rtsp_, "user-id", account.c_str(), "user-pw", password.c_str(), nullptr);
+        g_signal_connect(rtsp_, "on-sdp", G_CALLBACK(&GstTalkSession::described), this);
+        g_signal_connect(rtsp_, "select-stream", G_CALLBACK(&GstTalkSession::selectStream), this);
+        watch(session_, &GstTalkSession::sessionMessage);
+        watch(voice_, &GstTalkSession::voiceMessage);
+        if (gst_element_set_state(session_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            end("the back channel's session could not be started");
+    }
+
+    // Both pipelines' threads have ended when this returns: no listener runs after.
+    ~GstTalkSession() override
+    {
+        {
+            const std::lock_guard lock(voiceGuard_);
+            closing_ = true;
+        }
+        gst_element_set_state(session_.get(), GST_STATE_NULL);
+        gst_element_set_state(voice_.get(), GST_STATE_NULL);
+        for (const Pipeline* pipeline : {&session_, &voice_}) {
+            GstBus* bus = gst_element_get_bus(pipeline->get());
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
+        }
+    }
+
+private:
+    void watch(const Pipeline& pipeline, GstBusSyncHandler handler)
+    {
+        GstBus* bus = gst_element_get_bus(pipeline.get());
+        gst_bus_set_sync_handler(bus, handler, this, nullptr);
+        gst_object_unref(bus);
+    }
+
+    // The session's description: is there a back channel, and can the bench
+    // send what it asks? The voice is made for it here.
+    static void described(GstElement*, GstSDPMessage* sdp, gpointer self)
+    {
+        auto* session = static_cast<GstTalkSession*>(self);
+        session->described_.store(true);
+        const BackChannelOffer offer = offerOf(sdp);
+        if (!offer.found)
+            return session->end("the camera offers no audio back channel");
+        if (!offer.sendable)
+            return session->end("the camera's back channel asks for " + offer.encoding
+                                + ", which the bench cannot send (PCMU or PCMA at 8000 Hz)");
+        try {
+            session->makeVoice(*offer.sendable, offer.payloadType);
+            session->encoding_ = offer.encoding;
+        } catch (const std::exception& failure) {
+            session->end(failure.what());
+        }
+    }
+
+    // Only the back channel is set up: the camera's picture and sound are
+    // not received here.
+    static gboolean selectStream(GstElement*, guint id, GstCaps* caps, gpointer self)
+    {
+        auto* session = static_cast<GstTalkSession*>(self);
+        const bool backChannel = gst_structure_has_field(gst_caps_get_structure(caps, 0), "a-sendonly");
+        if (!backChannel || session->encoding_.empty() || session->backChannel_.load() >= 0)
+            return FALSE;
+        session->backChannel_.store(static_cast<int>(id));
+        return TRUE;
+    }
+
+    void makeVoice(const Encoding& encoding, int payloadType)
+    {
+        GstElement* const chain[] = {input_,
+                                     add(voice_, "audioconvert"),
+                                     add(voice_, "audioresample"),
+                                     add(voice_, "capsfilter"),
+                                     add(voice_, encoding.encoder),
+                                     add(voice_, encoding.payloader),
+                                     add(voice_, "appsink")};
+        GstCaps* raw = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
+                                           SampleRate, "channels", G_TYPE_INT, 1, nullptr);
+        g_object_set(chain[3], "caps", raw, nullptr);
+        gst_caps_unref(raw);
+        g_object_set(chain[5], "pt", static_cast<guint>(payloadType), "max-ptime", gint64(PacketNanoseconds),
+                     nullptr);
+        GstElement* sink = chain[6];
+        g_object_set(sink, "sync", FALSE, nullptr);
+        for (std::size_t i = 1; i < std::size(chain); ++i)
+            if (!gst_element_link(chain[i - 1], chain[i]))
+                throw Failure(std::string("the sound for the back channel could not be made (")
+                              + GST_ELEMENT_NAME(chain[i - 1]) + " to " + GST_ELEMENT_NAME(chain[i]) + ")");
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = &GstTalkSession::packet;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    }
+
+    static GstFlowReturn packet(GstAppSink* sink, gpointer self)
+    {
+        auto* session = static_cast<GstTalkSession*>(self);
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        if (!sample)
+            return GST_FLOW_EOS;
+        const std::lock_guard lock(session->voiceGuard_);
+        if (session->closing_) {
+            gst_sample_unref(sample);
+            return GST_FLOW_FLUSHING;
+        }
+        // This action takes the sample it is handed, in every GStreamer
+        // version (push-backchannel-sample did so only until 1.22).
+        GstFlowReturn pushed = GST_FLOW_OK;
+        g_signal_emit_by_name(session->rtsp_, "push-backchannel-buffer", guint(session->backChannel_.load()), sample,
+                              &pushed);
+        return GST_FLOW_OK;
+    }
+
+    static GstBusSyncReply sessionMessage(GstBus*, GstMessage* message, gpointer self)
+    {
+        auto* session = static_cast<GstTalkSession*>(self);
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ERROR: session->endWith(message, "the back channel failed"); break;
+        case GST_MESSAGE_EOS: session->end("the camera ended the back channel"); break;
+        case GST_MESSAGE_PROGRESS: {
+            // rtspsrc tells a request complete once PLAY has gone out: the
+            // back channel takes sound from then on.
+            GstProgressType type;
+            gchar* code = nullptr;
+            gchar* text = nullptr;
+            gst_message_parse_progress(message, &type, &code, &text);
+            if (type == GST_PROGRESS_TYPE_COMPLETE && g_strcmp0(code, "request") == 0
+                && session->backChannel_.load() >= 0)
+                session->startVoice();
+            g_free(code);
+            g_free(text);
+            break;
+        }
+        default: break;
+        }
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+
+    static GstBusSyncReply voiceMessage(GstBus*, GstMessage* message, gpointer self)
+    {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            static_cast<GstTalkSession*>(self)->endWith(message, "the sound source failed");
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+
+    void startVoice()
+    {
+        {
+            const std::lock_guard lock(voiceGuard_);
+            if (closing_ || voiceStarted_)
+                return;
+            voiceStarted_ = true;
+            if (gst_element_set_state(voice_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+                return end("the sound for the back channel could not be started");
+        }
+        if (!note_.empty() && listener_.noted)
+            listener_.noted(note_);
+        listener_.talking(encoding_);
+    }
+
+    // A camera without a back channel refuses the description of a session
+    // that requires one (RTSP 551, Option not supported), which rtspsrc tells
+    // as a resource it cannot set.
+    void endWith(GstMessage* message, const char* otherwise)
+    {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        std::string why = error ? error->message : otherwise;
+        if (error && !described_.load() && error->domain == GST_RESOURCE_ERROR
+            && error->code == GST_RESOURCE_ERROR_SETTINGS)
+            why = "the camera offers no audio back channel (it describes no session with one)";
+        if (error)
+            g_error_free(error);
+        end(why);
+    }
+
+    // Once per session: the player opens a new one to talk again.
+    void end(const std::string& why)
+    {
+        std::call_once(endedOnce_, [&] { listener_.ended(why); });
+    }
+
+    Listener listener_;
+    Pipeline session_;
+    Pipeline voice_;
+    GstElement* rtsp_ = nullptr;
+    GstElement* input_ = nullptr;
+    std::string note_;
+    std::string encoding_; // set as the description is read, before the back channel is chosen
+    std::atomic<int> backChannel_{-1};
+    std::atomic<bool> described_{false}; // the camera described the session
+    std::mutex voiceGuard_; // the voice's start and its packets against the session's end
+    bool closing_ = false;
+    bool voiceStarted_ = false;
+    std::once_flag endedOnce_;
+};
+
+class GstTalkSessions : public TalkSessions {
+public:
+    std::unique_ptr<TalkSession> open(const std::string& uri, const std::string& account, const std::string& password,
+                                     TalkSource source, TalkSession::Listener listener) override
+    {
+        return std::make_unique<GstTalkSession>(uri, account, password, source, std::move(listener));
+    }
+};
+
+} // namespace
+
+extern "C" TalkSessions& orvaneTalkSessions()
+{
+    orvaneStreamSessions(); // sets GStreamer up for the whole module, once
+    static GstTalkSessions sessions;
+    return sessions;
+}
