@@ -276,7 +276,9 @@ TEST_F(CamsimEvents, MotionTriggerNeedsTheLogin)
     motion.path = "/camsim/motion";
     motion.contentType = "text/plain";
     EXPECT_EQ(httpCall(camsim->onvifPort(), motion).status, 401);
-    EXPECT_EQ(withDigest(camsim->onvifPort(), motion, DigestAnswer{.password = "wrong"}).status, 401);
+    DigestAnswer wrong;
+    wrong.password = "wrong";
+    EXPECT_EQ(withDigest(camsim->onvifPort(), motion, wrong).status, 401);
     motion.path = "/camsim/motion?seconds=0";
     EXPECT_EQ(withDigest(camsim->onvifPort(), motion).status, 400);
     EXPECT_TRUE(logLines("\"motion\"").empty());

@@ -126,15 +126,18 @@ protected:
         ASSERT_EQ(withDigest(camsim.onvifPort(), motion).status, 200);
     }
 
-    // Counts the motions the status line shows, as they start and end.
+    // Counts the motions the status line shows, as they start and end, for
+    // as long as it lives (the player, which outlives it, still changes).
     struct MotionCount {
         int starts = 0;
         int ends = 0;
         bool moving = false;
+        QMetaObject::Connection watching;
+        ~MotionCount() { QObject::disconnect(watching); }
     };
     void countMotions(MotionCount& count)
     {
-        QObject::connect(player.get(), &StreamingPlayer::statusChanged, player.get(), [this, &count] {
+        count.watching = QObject::connect(player.get(), &StreamingPlayer::statusChanged, player.get(), [this, &count] {
             const bool now = moving();
             count.starts += now && !count.moving;
             count.ends += !now && count.moving;

@@ -62,7 +62,9 @@ protected:
 
     void open(const std::string& traceFile)
     {
-        streaming = new StreamingPlayer({10, {}, {}, &trace});
+        StreamingSettings settings;
+        settings.trace = &trace;
+        streaming = new StreamingPlayer(settings);
         traced = std::make_unique<TracingPlayer>(*streaming, trace);
         form = std::make_unique<Form1>(*traced, streaming, dialogs, ConsoleSettings{},
                                        root.filePath("bin").toStdString(), trace);
