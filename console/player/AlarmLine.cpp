@@ -2,6 +2,7 @@
 
 #include "CallGate.h"
 #include "Failure.h"
+#include "WorkerEnd.h"
 
 #include <QString>
 
@@ -205,18 +206,7 @@ AlarmLineSender::~AlarmLineSender()
     shared_->changed.notify_all();
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(shared_->stop.get(), &one, sizeof one);
-    bool ended = false;
-    {
-        std::unique_lock lock(shared_->guard);
-        ended = shared_->changed.wait_for(lock, JoinLimit, [this] { return shared_->ended; });
-    }
-    // A host name still being looked up cannot be interrupted: that thread
-    // is left to end by itself, shut off from the window.
-    if (ended)
-        thread_.join();
-    else
-        thread_.detach();
-    shared_->gate.close();
+    endWorker(thread_, *shared_, std::chrono::steady_clock::now() + JoinLimit);
 }
 
 void AlarmLineSender::send(const std::string& location)

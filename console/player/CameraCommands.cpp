@@ -1,6 +1,7 @@
 #include "CameraCommands.h"
 
 #include "CallGate.h"
+#include "WorkerEnd.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -53,16 +54,7 @@ CameraCommands::~CameraCommands()
     }
     shared_->changed.notify_all();
     canceller_.cancel();
-    bool ended = false;
-    {
-        std::unique_lock lock(shared_->guard);
-        ended = shared_->changed.wait_for(lock, JoinLimit, [this] { return shared_->ended; });
-    }
-    if (ended)
-        thread_.join();
-    else
-        thread_.detach(); // it holds the shared state; the closed gate keeps it from the window
-    shared_->gate.close();
+    endWorker(thread_, *shared_, std::chrono::steady_clock::now() + JoinLimit);
 }
 
 void CameraCommands::send(Kind kind, Command command)

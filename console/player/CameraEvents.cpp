@@ -3,6 +3,7 @@
 #include "CallGate.h"
 #include "RetryDelay.h"
 #include "UtcText.h"
+#include "WorkerEnd.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -99,16 +100,7 @@ void CameraEvents::stop()
 CameraEvents::~CameraEvents()
 {
     stop();
-    bool ended = false;
-    {
-        std::unique_lock lock(shared_->guard);
-        ended = shared_->changed.wait_until(lock, stopped_ + JoinLimit, [this] { return shared_->ended; });
-    }
-    if (ended)
-        thread_.join();
-    else
-        thread_.detach(); // it holds the shared state; the closed gate keeps it from the window
-    shared_->gate.close();
+    endWorker(thread_, *shared_, stopped_ + JoinLimit);
 }
 
 void CameraEvents::serve(const std::shared_ptr<Shared>& shared)

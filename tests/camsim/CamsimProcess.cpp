@@ -1,8 +1,10 @@
 #include "CamsimProcess.h"
 
+#include "TiedChild.h"
+
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,33 +14,10 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace {
 
 // Camsim renders its scenes before it listens; under the sanitizers that takes a while.
 constexpr auto StartLimit = std::chrono::seconds(60);
-
-pid_t spawn(const std::vector<std::string>& args, int out, int err)
-{
-    std::vector<std::string> all{CAMSIM_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    if (err >= 0)
-        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, CAMSIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " CAMSIM_PATH);
-    return pid;
-}
 
 int exitStatus(pid_t pid)
 {
@@ -93,9 +72,9 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
         args.push_back("--no-discovery");
     args.insert(args.end(), options.begin(), options.end());
     int out[2];
-    if (pipe(out) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    pid_ = spawn(args, out[1], -1);
+    pid_ = startTiedChild(CAMSIM_PATH, args, out[1]);
     close(out[1]);
 
     // One line per camera once camsim listens, then the discovery port's.
@@ -150,7 +129,7 @@ CamsimProcess::Run CamsimProcess::run(const std::vector<std::string>& args)
     const int out = mkstemp(outName), err = mkstemp(errName);
     unlink(outName);
     unlink(errName);
-    const pid_t pid = spawn(args, out, err);
+    const pid_t pid = startTiedChild(CAMSIM_PATH, args, out, err);
     Run run{exitStatus(pid), "", ""};
     lseek(out, 0, SEEK_SET);
     lseek(err, 0, SEEK_SET);

@@ -17,10 +17,8 @@
 
 #include <chrono>
 #include <memory>
-#include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -49,23 +47,6 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
     return true;
 }
 
-// Whether a connection to 127.0.0.1:port is being made (SYN sent, no answer yet).
-bool connectingTo(int port)
-{
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line); // the heading
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (remote == wanted && state == "02")
-            return true;
-    }
-    return false;
-}
 
 // A loopback port whose accept queue is full: a connection to it is never
 // made, the camera's stand-in for a listener that does not answer.
@@ -226,13 +207,18 @@ TEST_F(AlarmLineToJobsim, TheSenderTellsEachOutcomeAndGoesWithoutWaitingOnTheLis
     }
     EXPECT_EQ(told[0], (std::pair<std::string, std::string>("CH:Gate 1#AD:1", "")));
     EXPECT_EQ(told[1], (std::pair<std::string, std::string>("CH:Yard#AD:1", "")));
+    // jobsim serves each connection on a thread of its own: its log may
+    // hold them in either order.
     ASSERT_TRUE(waitFor([&] { return alarmsLogged(log).size() == 2; }));
-    EXPECT_EQ(alarmsLogged(log)[0]["location"].toString(), "Gate 1") << "sent in their turn";
+    std::set<QString> arrived;
+    for (const QJsonObject& alarm : alarmsLogged(log))
+        arrived.insert(alarm["location"].toString());
+    EXPECT_EQ(arrived, (std::set<QString>{"Gate 1", "Yard"}));
 
     const FullPort full;
     auto sender = std::make_unique<AlarmLineSender>("127.0.0.1:" + std::to_string(full.port()), runThere, record);
     sender->send("Dock");
-    ASSERT_TRUE(waitFor([&] { return connectingTo(full.port()); }, 5s)) << "the line never got under way";
+    ASSERT_TRUE(waitFor([&] { return hasConnectionTo(full.port(), TcpState::SynSent); }, 5s)) << "the line never got under way";
     const auto started = Clock::now();
     sender.reset();
     EXPECT_LT(Clock::now() - started, 500ms);

@@ -3,6 +3,7 @@
 // and a step of the head shows in the picture as camsim's scene predicts.
 // Then what the player learns of a camera after the add: a question the
 // camera leaves unanswered is said by the command that needs its answer.
+#include "CamsimCamera.h"
 #include "CamsimProcess.h"
 #include "PlayerBinding.h"
 #include "Scene.h"
@@ -40,15 +41,7 @@ struct PlayerOfCamsim {
 
     void add()
     {
-        AddCameraArgs camera;
-        camera.connectType = AddCameraArgs::ConnectCamera;
-        camera.deviceLib = "di_DLinkCam3";
-        camera.networkIP = "127.0.0.1";
-        camera.networkPort = camsim.onvifPort();
-        camera.channel = 1;
-        camera.account = "root";
-        camera.password = "wren";
-        binding.addCamera(camera);
+        binding.addCamera(camsimCamera(camsim.onvifPort()));
     }
 
     bool nextPicture()

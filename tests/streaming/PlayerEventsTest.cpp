@@ -5,6 +5,7 @@
 // renewed, made again once lost, and ended with the camera. The cameras
 // stream small pictures nobody decodes (Playing stays off).
 #include "AlarmLogs.h"
+#include "CamsimCamera.h"
 #include "CamsimProcess.h"
 #include "JobsimProcess.h"
 #include "LoopbackPort.h"
@@ -60,14 +61,8 @@ protected:
 
     void add()
     {
-        AddCameraArgs camera;
-        camera.connectType = AddCameraArgs::ConnectCamera;
-        camera.networkIP = "127.0.0.1";
-        camera.networkPort = camsim.onvifPort();
-        camera.channel = 1;
+        AddCameraArgs camera = camsimCamera(camsim.onvifPort());
         camera.nodeKey = NodeKey;
-        camera.account = "root";
-        camera.password = "wren";
         binding->addCamera(camera);
     }
 

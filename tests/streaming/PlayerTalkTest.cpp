@@ -9,6 +9,7 @@
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include "AlarmLogs.h"
+#include "CamsimCamera.h"
 #include "CamsimProcess.h"
 #include "PlayerBinding.h"
 #include "StreamingPlayer.h"
@@ -73,14 +74,8 @@ protected:
 
     void add(int port, const std::string& deviceLib = {})
     {
-        AddCameraArgs camera;
-        camera.connectType = AddCameraArgs::ConnectCamera;
+        AddCameraArgs camera = camsimCamera(port);
         camera.deviceLib = deviceLib;
-        camera.networkIP = "127.0.0.1";
-        camera.networkPort = port;
-        camera.channel = 1;
-        camera.account = "root";
-        camera.password = "wren";
         binding->addCamera(camera);
     }
 

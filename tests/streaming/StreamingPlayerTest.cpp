@@ -1,6 +1,7 @@
 // The streaming player against camsim on loopback, for real: ONVIF to find
 // and steer the camera, RTSP and a decoder for its picture. Tests wait on the
 // player's signals and camsim's status, never on a fixed sleep.
+#include "CamsimCamera.h"
 #include "CamsimProcess.h"
 #include "FailureOf.h"
 #include "HeadStatus.h"
@@ -28,7 +29,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -74,24 +74,6 @@ private:
     pid_t pid_;
 };
 
-// Whether this machine has an open TCP connection to 127.0.0.1:port: a
-// request under way to a camera that does not answer.
-bool connectionOpenTo(int port)
-{
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line); // the heading
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (remote == wanted && state == "01")
-            return true;
-    }
-    return false;
-}
 
 // A stream module that cannot make a session, as when a plugin is missing.
 class MissingPlugin : public StreamSessions {
@@ -124,15 +106,9 @@ protected:
 
     void add(int channel = 1, const std::string& password = "wren", int port = 0)
     {
-        AddCameraArgs camera;
-        camera.connectType = AddCameraArgs::ConnectCamera;
-        camera.deviceLib = "di_DLinkCam3";
-        camera.networkIP = "127.0.0.1";
-        camera.networkPort = port ? port : camsim.onvifPort();
+        AddCameraArgs camera = camsimCamera(port ? port : camsim.onvifPort());
         camera.channel = static_cast<std::int16_t>(channel);
         camera.out = &cameraNumber;
-        camera.nodeKey = "A3!B1!C1!D1";
-        camera.account = "root";
         camera.password = password;
         binding.addCamera(camera);
     }
@@ -449,18 +425,11 @@ TEST_F(StreamingPlayerTest, ACameraGoesWithinASecondWithACommandInFlight)
         SCOPED_TRACE(c.name);
         auto other = std::make_unique<StreamingPlayer>(StreamingSettings{});
         PlayerBinding steer(*other);
-        AddCameraArgs camera;
-        camera.connectType = AddCameraArgs::ConnectCamera;
-        camera.networkIP = "127.0.0.1";
-        camera.networkPort = camsim.onvifPort();
-        camera.channel = 1;
-        camera.account = "root";
-        camera.password = "wren";
-        steer.addCamera(camera);
+        steer.addCamera(camsimCamera(camsim.onvifPort()));
         {
             const Frozen frozen(camsim.pid());
             steer.pan(3);
-            ASSERT_TRUE(waitUntil([&] { return connectionOpenTo(camsim.onvifPort()); }, 5s))
+            ASSERT_TRUE(waitUntil([&] { return hasConnectionTo(camsim.onvifPort(), TcpState::Established); }, 5s))
                 << "the move never reached the camera";
             steer.zoom(3);
             const auto started = Clock::now();

@@ -1,7 +1,9 @@
 #include "JobsimProcess.h"
 
+#include "TiedChild.h"
+
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,34 +12,25 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
-
 JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
 {
-    std::vector<std::string> args{JOBSIM_PATH, "--port", "0"};
+    std::vector<std::string> args{"--port", "0"};
     args.insert(args.end(), options.begin(), options.end());
     // Tests run side by side: none may take the alarm port of the machine.
     if (std::find(options.begin(), options.end(), "--alarm-port") == options.end())
         args.insert(args.end(), {"--alarm-port", "none"});
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
 
     int out[2];
-    if (pipe(out) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const int spawned = posix_spawn(&pid_, JOBSIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
+    try {
+        pid_ = startTiedChild(JOBSIM_PATH, args, out[1]);
+    } catch (...) {
         close(out[0]);
-        throw std::runtime_error("cannot start " JOBSIM_PATH);
+        close(out[1]);
+        throw;
     }
+    close(out[1]);
     // jobsim prints its ports once it listens, the job server's last.
     FILE* stream = fdopen(out[0], "r");
     char line[256] = {};

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 int bindLoopback(std::uint16_t& port)
@@ -47,3 +50,22 @@ SilentListener::SilentListener(const std::string& address, std::uint16_t port)
 }
 
 SilentListener::~SilentListener() { ::close(fd_); }
+
+bool hasConnectionTo(std::uint16_t port, TcpState state)
+{
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    char wantedState[3];
+    std::snprintf(wantedState, sizeof wantedState, "%02X", static_cast<unsigned>(state));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, connectionState;
+        fields >> slot >> local >> peer >> connectionState;
+        if (peer == remote && connectionState == wantedState)
+            return true;
+    }
+    return false;
+}

@@ -36,3 +36,11 @@ private:
     int fd_;
     std::uint16_t port_ = 0;
 };
+
+// The states of a TCP connection that tests wait for, as the kernel numbers
+// them in /proc/net/tcp.
+enum class TcpState { Established = 1, SynSent = 2 };
+
+// Whether this machine has a TCP connection to 127.0.0.1:port in that state:
+// a connection being made (SynSent) or a request under way (Established).
+bool hasConnectionTo(std::uint16_t port, TcpState state);
