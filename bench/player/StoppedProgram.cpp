@@ -1,5 +1,7 @@
 #include "StoppedProgram.h"
 
+#include "ChildProgram.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,12 +48,8 @@ std::string StoppedProgram::readLine(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return line;
-        }
+        if (auto line = takeLine(pending_))
+            return *line;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{out_, POLLIN, 0};

@@ -49,6 +49,16 @@ ChildProgram::~ChildProgram()
         finish();
 }
 
+std::optional<std::string> takeLine(std::string& pending)
+{
+    const std::size_t end = pending.find('\n');
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    return line;
+}
+
 void ChildProgram::write(const std::string& text)
 {
     // A child that went early reads nothing and fails on its own.
@@ -60,12 +70,8 @@ void ChildProgram::write(const std::string& text)
 std::string ChildProgram::readLine()
 {
     for (;;) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return line;
-        }
+        if (auto line = takeLine(pending_))
+            return *line;
         char buffer[256];
         const ssize_t n = out_ >= 0 ? read(out_, buffer, sizeof buffer) : 0;
         if (n <= 0)

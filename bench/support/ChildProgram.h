@@ -2,8 +2,13 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
+
+// Takes the first whole line (without its end) out of what a child has
+// written so far; nothing while no line is whole.
+std::optional<std::string> takeLine(std::string& pending);
 
 // How a program run by runChild ended.
 struct ChildRun {
