@@ -146,6 +146,12 @@ TEST(FrameRate, CountsTheLastWholeSecondAndFallsToZeroWhenPicturesStop)
              return at;
          }(),
          3600, 0},
+        {"a picture after just one whole second without one counts no old second", [&] {
+             std::vector<int> at = every(0, 1000, 40);
+             at.push_back(2500);
+             return at;
+         }(),
+         2600, 0},
         {"fifteen a second", every(0, 2001, 67), 2000, 15},
     };
     for (const Case& c : cases) {

@@ -313,7 +313,8 @@ TEST_F(StreamingPlayerTest, CruisePansAtTheSpeedSetBeforehand)
             return ended.second >= started.second + 0.2;
         }, 5s));
         const double seconds = std::chrono::duration<double>(ended.first - started.first).count();
-        EXPECT_NEAR((ended.second - started.second) / seconds, c.unitsPerSecond, 0.1);
+        // Within half a speed step (0.1 a second), so a speed off by one fails.
+        EXPECT_NEAR((ended.second - started.second) / seconds, c.unitsPerSecond, 0.05);
         binding.stopMotion();
         binding.home(0);
         ASSERT_TRUE(waitForHead(camsim.onvifPort(),
