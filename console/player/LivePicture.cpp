@@ -35,6 +35,8 @@ void paintStatusLine(QPainter& painter, const QRect& area, const QString& line)
 {
     painter.fillRect(area, QColor(24, 24, 24));
     painter.setPen(QColor(230, 230, 230));
+    // Cut in the middle: the camera's name leads, and the state, motion,
+    // talk and note at the end stay in sight when the address is long.
     painter.drawText(area.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(line, Qt::ElideRight, area.width() - 8));
+                     painter.fontMetrics().elidedText(line, Qt::ElideMiddle, area.width() - 8));
 }

@@ -16,5 +16,6 @@ QImage imageOf(const VideoFrame& frame);
 // without a frame.
 void paintPicture(QPainter& painter, const QRect& area, const VideoFrame& frame, const QString& mark);
 
-// The status line, cut with an ellipsis where it is longer than `area`.
+// The status line, cut in the middle with an ellipsis where it is longer
+// than `area`.
 void paintStatusLine(QPainter& painter, const QRect& area, const QString& line);

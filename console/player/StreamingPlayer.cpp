@@ -344,6 +344,9 @@ void StreamingPlayer::paintEvent(QPaintEvent* event)
     const QRect statusArea = this->statusArea();
     if (!event->rect().intersects(statusArea))
         return;
-    statusShown_ = statusLine();
+    const QString line = statusLine();
+    if (line != statusShown_)
+        setToolTip(line); // the whole line, where the place cuts it
+    statusShown_ = line;
     paintStatusLine(painter, statusArea, statusShown_);
 }
