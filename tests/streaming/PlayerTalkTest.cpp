@@ -104,10 +104,6 @@ std::vector<QJsonObject> backChannels(const QString& log)
 
 TEST_F(PlayerTalk, TheToneReachesTheCameraAt1kHzWhileTalkIsOnAndNothingAfter)
 {
-#ifdef ORVANE_SANITIZED
-    GTEST_SKIP() << "under the sanitizers camsim at times hears nothing of a talk whose every packet the player "
-                    "handed to rtspsrc; not understood yet, so not asserted in this build";
-#endif
     const CamsimProcess camsim(1, {"--log", camsimLog.toStdString(), "--stream", "160x120@5"});
     struct Case {
         const char* name;

@@ -108,12 +108,14 @@ GstElement* add(const Pipeline& pipeline, const char* factory)
     return element;
 }
 
-// Two pipelines: the RTSP session (rtspsrc asking for the back channel, no
-// stream received) and the voice (the tone or the capture device, converted
-// to 8000 Hz mono, encoded and put in RTP packets of 20 ms into an appsink),
-// whose packets are pushed into the back channel. The voice is made once the
-// session's description tells the encoding, and starts once the camera has
-// been told to play.
+// Two pipelines: the RTSP session (rtspsrc asking for the back channel, and
+// for the camera's picture, whose packets go to a fakesink undecoded) and the
+// voice (the tone or the capture device, converted to 8000 Hz mono, encoded
+// and put in RTP packets of 20 ms into an appsink), whose packets are pushed
+// into the back channel. The voice is made once the session's description
+// tells the encoding, and starts with the picture's first packet: the camera
+// plays the session by then. (A camera may answer PLAY before its session
+// plays, and sound sent before that may never be heard.)
 class GstTalkSession : public TalkSession {
 public:
     GstTalkSession(const std::string& uri, const std::string& account, const std::string& password,
@@ -139,6 +141,7 @@ public:
             g_object_set(rtsp_, "user-id", account.c_str(), "user-pw", password.c_str(), nullptr);
         g_signal_connect(rtsp_, "on-sdp", G_CALLBACK(&GstTalkSession::described), this);
         g_signal_connect(rtsp_, "select-stream", G_CALLBACK(&GstTalkSession::selectStream), this);
+        g_signal_connect(rtsp_, "pad-added", G_CALLBACK(&GstTalkSession::pictureArrives), this);
         watch(session_, &GstTalkSession::sessionMessage);
         watch(voice_, &GstTalkSession::voiceMessage);
         if (gst_element_set_state(session_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
@@ -189,16 +192,43 @@ private:
         }
     }
 
-    // Only the back channel is set up: the camera's picture and sound are
-    // not received here.
+    // The back channel and the camera's first picture stream are set up;
+    // its sound is not received here.
     static gboolean selectStream(GstElement*, guint id, GstCaps* caps, gpointer self)
     {
         auto* session = static_cast<GstTalkSession*>(self);
-        const bool backChannel = gst_structure_has_field(gst_caps_get_structure(caps, 0), "a-sendonly");
+        const GstStructure* stream = gst_caps_get_structure(caps, 0);
+        if (g_strcmp0(gst_structure_get_string(stream, "media"), "video") == 0)
+            return !session->pictureChosen_.exchange(true);
+        const bool backChannel = gst_structure_has_field(stream, "a-sendonly");
         if (!backChannel || session->encoding_.empty() || session->backChannel_.load() >= 0)
             return FALSE;
         session->backChannel_.store(static_cast<int>(id));
         return TRUE;
+    }
+
+    // The picture's packets end in a fakesink; the first starts the voice.
+    static void pictureArrives(GstElement*, GstPad* pad, gpointer self)
+    {
+        auto* session = static_cast<GstTalkSession*>(self);
+        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        if (!sink)
+            return session->end("GStreamer's fakesink is missing");
+        g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+        gst_bin_add(GST_BIN(session->session_.get()), sink);
+        GstPad* input = gst_element_get_static_pad(sink, "sink");
+        const bool linked = gst_pad_link(pad, input) == GST_PAD_LINK_OK;
+        gst_object_unref(input);
+        gst_element_sync_state_with_parent(sink);
+        if (!linked)
+            return session->end("the camera's picture could not be received");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer self) {
+                static_cast<GstTalkSession*>(self)->startVoice();
+                return GST_PAD_PROBE_REMOVE;
+            },
+            session, nullptr);
     }
 
     void makeVoice(const Encoding& encoding, int payloadType)
@@ -252,20 +282,6 @@ private:
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_ERROR: session->endWith(message, "the back channel failed"); break;
         case GST_MESSAGE_EOS: session->end("the camera ended the back channel"); break;
-        case GST_MESSAGE_PROGRESS: {
-            // rtspsrc tells a request complete once PLAY has gone out: the
-            // back channel takes sound from then on.
-            GstProgressType type;
-            gchar* code = nullptr;
-            gchar* text = nullptr;
-            gst_message_parse_progress(message, &type, &code, &text);
-            if (type == GST_PROGRESS_TYPE_COMPLETE && g_strcmp0(code, "request") == 0
-                && session->backChannel_.load() >= 0)
-                session->startVoice();
-            g_free(code);
-            g_free(text);
-            break;
-        }
         default: break;
         }
         gst_message_unref(message);
@@ -282,6 +298,8 @@ private:
 
     void startVoice()
     {
+        if (backChannel_.load() < 0)
+            return end("the camera set up no back channel");
         {
             const std::lock_guard lock(voiceGuard_);
             if (closing_ || voiceStarted_)
@@ -325,6 +343,7 @@ private:
     std::string note_;
     std::string encoding_; // set as the description is read, before the back channel is chosen
     std::atomic<int> backChannel_{-1};
+    std::atomic<bool> pictureChosen_{false};
     std::atomic<bool> described_{false}; // the camera described the session
     std::mutex voiceGuard_; // the voice's start and its packets against the session's end
     bool closing_ = false;
