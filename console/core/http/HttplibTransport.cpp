@@ -5,10 +5,17 @@
 
 #include <httplib.h>
 
+#include <csignal>
+
 namespace {
 
 class HttplibTransport : public HttpTransport {
 public:
+    // A request cancelled from another thread has its socket shut down; the
+    // library's next write to it would raise SIGPIPE, which ends the process.
+    // Ignored, the write fails with EPIPE and the request ends as cancelled.
+    HttplibTransport() { std::signal(SIGPIPE, SIG_IGN); }
+
     HttpOutcome post(const HttpRequest& request, HttpCancel* cancel) override
     {
         HttpOutcome outcome;
