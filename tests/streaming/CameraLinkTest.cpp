@@ -2,6 +2,7 @@
 // library, the media server's relay, or the camera's ONVIF stream address;
 // and the player's picture values and retry delays on their scales.
 #include "CameraLink.h"
+#include "CamsimCamera.h"
 #include "CamsimProcess.h"
 #include "FailureOf.h"
 #include "LoopbackPort.h"
@@ -22,17 +23,11 @@ namespace {
 
 AddCameraArgs cameraAt(int port, std::int16_t connectType = AddCameraArgs::ConnectCamera)
 {
-    AddCameraArgs camera;
+    AddCameraArgs camera = camsimCamera(port);
     camera.connectType = connectType;
-    camera.deviceLib = "di_DLinkCam3";
     camera.serverIP = "127.0.0.1";
     camera.serverPort = connectType == AddCameraArgs::ConnectProxy ? 6000 : 8000;
-    camera.networkIP = "127.0.0.1";
-    camera.networkPort = port;
     camera.channel = 2;
-    camera.nodeKey = "A3!B1!C1!D1";
-    camera.account = "root";
-    camera.password = "wren";
     return camera;
 }
 

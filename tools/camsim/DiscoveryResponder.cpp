@@ -2,6 +2,7 @@
 
 #include "SoapFault.h"
 #include "SoapRequest.h"
+#include "SoapResponse.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,11 +19,6 @@ constexpr const char* NetworkNamespace = "http://www.onvif.org/ver10/network/wsd
 constexpr const char* DeviceNamespace = "http://www.onvif.org/ver10/device/wsdl";
 constexpr const char* AnonymousReplyTo = "http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous";
 constexpr const char* DiscoveryTo = "urn:schemas-xmlsoap-org:ws:2005:04:discovery";
-
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-};
 
 std::string uuidUrn()
 {
@@ -186,9 +182,7 @@ std::string DiscoveryResponder::message(const char* action, const char* to, cons
     sequence.append_attribute("InstanceId") = static_cast<long long>(instance_);
     sequence.append_attribute("MessageNumber") = ++messageNumber_;
     body(envelope.append_child("env:Body"));
-    StringWriter writer;
-    document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    return writer.text;
+    return xmlText(document);
 }
 
 void DiscoveryResponder::appendCamera(pugi::xml_node parent, const DiscoveredCamera& camera, const std::string& host,

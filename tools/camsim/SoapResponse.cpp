@@ -73,10 +73,12 @@ int SoapResponse::faultStatus(const SoapFault& fault, SoapVersion version)
     return version == SoapVersion::Soap11 ? 500 : fault.httpStatus;
 }
 
-std::string SoapResponse::text() const
+std::string SoapResponse::text() const { return xmlText(document_); }
+
+std::string xmlText(const pugi::xml_document& document)
 {
     StringWriter writer;
-    document_.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return std::move(writer.text);
 }
 

@@ -29,6 +29,8 @@ private:
     pugi::xml_node body_;
 };
 
+// A document as one line of UTF-8 XML, as it goes on the wire.
+std::string xmlText(const pugi::xml_document& document);
 // Appends the element `name` with `text` (when any) and returns it.
 pugi::xml_node append(pugi::xml_node parent, const char* name, std::string_view text = {});
 // xs:duration in seconds, as "PT2S" or "PT0.5S".
