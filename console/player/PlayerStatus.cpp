@@ -48,6 +48,8 @@ std::string statusLine(const PlayerStatus& s)
         add("motion");
     if (s.talking)
         add("talking");
+    if (s.recording)
+        add("recording");
     if (!s.note.empty())
         add(s.note);
     return line;

@@ -51,6 +51,8 @@ struct StreamingSettings {
     // (HOST:PORT); empty: nowhere.
     std::string motionAlarmTo;
     TalkSource talkSource = TalkSource::Microphone;
+    // How far before the key a clip starts.
+    std::chrono::seconds clipPreSeconds{10};
     // Asked of each event subscription and renewal.
     std::chrono::seconds eventTermination{60};
 };
