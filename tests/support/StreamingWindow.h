@@ -36,10 +36,14 @@ struct StreamingWindow {
     const FormControls& controls() const { return form->controls(); }
 
     // Adds the camera typed in the window and plays it until a picture shows.
+    // The add's box that no job server answers its preset question is let go.
     bool addAndPlay()
     {
         const FormControls& c = controls();
         c.camera.cmdAddCam->click();
+        std::erase_if(dialogs.boxes, [](const RecordingDialogs::Box& box) {
+            return box.text.rfind("Request to the job server", 0) == 0;
+        });
         if (player->cameraName().empty())
             return false;
         if (c.player.cmdPlay->text() == "Play")

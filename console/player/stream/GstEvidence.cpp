@@ -153,6 +153,11 @@ VideoFrame fullPictureOf(GstBuffer* buffer, const GstVideoInfo& info)
     GstVideoInfo out;
     gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGRx, static_cast<guint>(GST_VIDEO_INFO_WIDTH(&info)),
                               static_cast<guint>(GST_VIDEO_INFO_HEIGHT(&info)));
+    // The converter changes the format only: the rate and the pixels' aspect stay.
+    out.fps_n = info.fps_n;
+    out.fps_d = info.fps_d;
+    out.par_n = info.par_n;
+    out.par_d = info.par_d;
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(GST_VIDEO_INFO_SIZE(&out));
     GstVideoFrame from;
     if (!gst_video_frame_map(&from, const_cast<GstVideoInfo*>(&info), buffer, GST_MAP_READ))
@@ -161,15 +166,17 @@ VideoFrame fullPictureOf(GstBuffer* buffer, const GstVideoInfo& info)
                                                     pixels->size(), 0, pixels->size(), nullptr, nullptr);
     GstVideoFrame to;
     const bool mapped = gst_video_frame_map(&to, &out, target, GST_MAP_WRITE);
-    if (mapped) {
-        GstVideoConverter* converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&info), &out, nullptr);
+    GstVideoConverter* converter =
+        mapped ? gst_video_converter_new(const_cast<GstVideoInfo*>(&info), &out, nullptr) : nullptr;
+    if (converter) {
         gst_video_converter_frame(converter, &from, &to);
         gst_video_converter_free(converter);
-        gst_video_frame_unmap(&to);
     }
+    if (mapped)
+        gst_video_frame_unmap(&to);
     gst_video_frame_unmap(&from);
     gst_buffer_unref(target);
-    if (!mapped)
+    if (!converter)
         return {};
     const int width = GST_VIDEO_INFO_WIDTH(&out);
     const int height = GST_VIDEO_INFO_HEIGHT(&out);
