@@ -48,6 +48,12 @@ Ran run(const std::string& command)
     return result;
 }
 
+std::vector<std::string> withPasswordFile(std::vector<std::string> options, const std::string& file)
+{
+    options.insert(options.end(), {"--password-file", file});
+    return options;
+}
+
 std::string written(const std::string& file, const std::string& line)
 {
     std::ofstream(file) << line << "\n";
@@ -56,9 +62,9 @@ std::string written(const std::string& file, const std::string& line)
 
 class Evidence : public ::testing::Test {
 protected:
-    Evidence()
+    explicit Evidence(std::vector<std::string> camsimOptions = {})
         : passwordFile_(written(folder_.filePath("camsim.password").toStdString(), CameraPassword)),
-          camsim_(1, {"--password-file", passwordFile_}),
+          camsim_(1, withPasswordFile(std::move(camsimOptions), passwordFile_)),
           window_(settings())
     {
         const FormControls& c = window_.controls();
@@ -92,6 +98,13 @@ protected:
     // Serves the window while the camera plays on.
     static void playFor(std::chrono::milliseconds span) { waitUntil([] { return false; }, span); }
     std::string status() const { return window_.player->statusLine().toStdString(); }
+    // What ffprobe reads of the clip: its codec, its container, its duration.
+    static Ran probe(const QString& clip)
+    {
+        return run("ffprobe -v error -show_entries stream=codec_name:format=format_name,duration -of "
+                   "default=noprint_wrappers=1 '"
+            + clip.toStdString() + "'");
+    }
 
     QTemporaryDir folder_;
     std::string passwordFile_;
@@ -135,15 +148,13 @@ TEST_F(Evidence, F9KeepsAClipFromBeforeTheKeyAndTheBugReportHoldsNoPassword)
 
     const QStringList clips = filesEndingIn(".mkv");
     ASSERT_EQ(clips.size(), 1);
-    const Ran probe = run("ffprobe -v error -show_entries stream=codec_name:format=format_name,duration -of "
-                          "default=noprint_wrappers=1 '"
-                          + clips[0].toStdString() + "'");
-    ASSERT_EQ(probe.status, 0) << probe.out;
-    EXPECT_NE(probe.out.find("codec_name=h264\n"), std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("format_name=matroska"), std::string::npos) << probe.out;
-    const auto at = probe.out.find("duration=");
-    ASSERT_NE(at, std::string::npos) << probe.out;
-    EXPECT_GE(std::stod(probe.out.substr(at + 9)), 12.0) << "the 10 s before the key and the 4 s after: " << probe.out;
+    const Ran read = probe(clips[0]);
+    ASSERT_EQ(read.status, 0) << read.out;
+    EXPECT_NE(read.out.find("codec_name=h264\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("format_name=matroska"), std::string::npos) << read.out;
+    const auto at = read.out.find("duration=");
+    ASSERT_NE(at, std::string::npos) << read.out;
+    EXPECT_GE(std::stod(read.out.substr(at + 9)), 12.0) << "the 10 s before the key and the 4 s after: " << read.out;
 
     // The trace window's button.
     press(Qt::Key_F12);
@@ -171,6 +182,28 @@ TEST_F(Evidence, F9KeepsAClipFromBeforeTheKeyAndTheBugReportHoldsNoPassword)
     EXPECT_NE(versions.out.find("Orvane bench "), std::string::npos) << versions.out;
     EXPECT_NE(versions.out.find("\nQt 6."), std::string::npos) << versions.out;
     EXPECT_NE(versions.out.find("\nGStreamer 1."), std::string::npos) << versions.out;
+}
+
+// A camera that sends H.265: its clip is H.265 too, never decoded and
+// encoded again.
+class H265Evidence : public Evidence {
+protected:
+    H265Evidence() : Evidence({"--codec", "h265"}) {}
+};
+
+TEST_F(H265Evidence, F9KeepsTheCamerasH265)
+{
+    ASSERT_TRUE(window_.addAndPlay()) << status();
+    playFor(1s);
+    press(Qt::Key_F9);
+    playFor(1s);
+    press(Qt::Key_F9);
+    ASSERT_TRUE(window_.dialogs.boxes.empty()) << window_.dialogs.boxes[0].text;
+    const QStringList clips = filesEndingIn(".mkv");
+    ASSERT_EQ(clips.size(), 1);
+    const Ran read = probe(clips[0]);
+    ASSERT_EQ(read.status, 0) << read.out;
+    EXPECT_NE(read.out.find("codec_name=hevc\n"), std::string::npos) << read.out;
 }
 
 } // namespace
