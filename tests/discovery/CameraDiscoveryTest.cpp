@@ -2,15 +2,12 @@
 // on loopback that answers as it is told: well, foreign, broken, too large,
 // too many.
 #include "CameraDiscovery.h"
+#include "LoopbackUdp.h"
 #include "Trace.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -20,56 +17,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A UDP socket on 127.0.0.1 that takes a Probe and answers its sender with
-// whatever datagrams the test writes.
-class Answerer {
+// Takes a Probe and answers its sender with whatever the test writes.
+class Answerer : public LoopbackUdp {
 public:
-    Answerer() : fd_(socket(AF_INET, SOCK_DGRAM, 0))
-    {
-        sockaddr_in address = loopback(0);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Answerer() { close(fd_); }
-    std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string target() const { return "127.0.0.1:" + std::to_string(port()); }
 
-    // The next Probe's text; empty when none came in time.
+    // The next Probe's text, its message id kept; empty when none came in time.
     std::string takeProbe()
     {
-        pollfd ready{fd_, POLLIN, 0};
-        if (poll(&ready, 1, 5000) <= 0)
-            return "";
-        std::string buffer(65536, '\0');
-        socklen_t size = sizeof prober_;
-        const ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&prober_), &size);
-        buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        const auto start = buffer.find("MessageID>");
-        const auto end = buffer.find('<', start);
-        messageId_ = start == std::string::npos ? "" : buffer.substr(start + 10, end - start - 10);
-        return buffer;
+        const std::string probe = receive(std::chrono::seconds(5));
+        const auto start = probe.find("MessageID>");
+        const auto end = probe.find('<', start);
+        messageId_ = start == std::string::npos ? "" : probe.substr(start + 10, end - start - 10);
+        return probe;
     }
     const std::string& messageId() const { return messageId_; }
 
-    void answer(const std::string& datagram)
-    {
-        sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&prober_), sizeof prober_);
-    }
-
 private:
-    int fd_;
-    int port_ = 0;
-    sockaddr_in prober_{};
     std::string messageId_;
 };
 

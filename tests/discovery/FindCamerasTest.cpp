@@ -4,6 +4,7 @@
 // the machine.
 #include "CamsimProcess.h"
 #include "FindCamerasDialog.h"
+#include "LoopbackUdp.h"
 #include "StreamingWindow.h"
 
 #include <QLabel>
@@ -13,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -86,15 +84,8 @@ TEST(FindCameras, F5ListsCamsimsCamerasAndTheSecondChosenPlays)
 TEST(FindCameras, NothingAnsweringGivesAnEmptyListThatSaysSo)
 {
     // A UDP port of the test's that takes the Probe and says nothing.
-    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
-
-    StreamingWindow window(probingOnly("127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
+    LoopbackUdp silent;
+    StreamingWindow window(probingOnly("127.0.0.1:" + std::to_string(silent.port())));
     FindCamerasDialog& dialog = window.form->findCameras();
     dialog.setWait(300ms);
     // The player's context menu, as the tester reaches it.
@@ -118,7 +109,7 @@ TEST(FindCameras, NothingAnsweringGivesAnEmptyListThatSaysSo)
     for (const auto& entry : window.trace.entries())
         probes += entry->what == "Probe" && entry->outcome == "sent";
     EXPECT_EQ(probes, 2u);
-    close(silent);
+    EXPECT_NE(silent.receive(0ms).find("NetworkVideoTransmitter"), std::string::npos) << "the Probe reached it";
 }
 
 } // namespace
