@@ -184,7 +184,7 @@ VideoFrame LiveStream::fullPicture() const
 void LiveStream::startClip(const std::string& file)
 {
     if (!session_)
-        throw Failure("no stream to record: the camera sends nothing now");
+        throw Failure("No stream to record: the camera sends nothing now");
     session_->startClip(file);
 }
 

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 
+#include <cctype>
 #include <filesystem>
 
 namespace {

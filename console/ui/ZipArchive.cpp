@@ -5,6 +5,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -42,7 +44,7 @@ void ZipArchive::header(const std::string& name, long long size)
     archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_perm(entry.get(), 0644);
     archive_entry_set_size(entry.get(), size);
-    archive_entry_set_mtime(entry.get(), time(nullptr), 0);
+    archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
     check(archive_write_header(archive_, entry.get()), "write " + name + " into");
 }
 

@@ -134,6 +134,19 @@ TEST_F(Evidence, F8SavesTheCamerasOwnPictureAtItsSize)
     EXPECT_NE(status().find("snapshot saved"), std::string::npos) << status();
 }
 
+// Without a camera's picture there is nothing to keep: each key says so in
+// the usual box, and no file is written.
+TEST_F(Evidence, WithoutACameraTheKeysSaySoAndWriteNothing)
+{
+    press(Qt::Key_F8);
+    press(Qt::Key_F9);
+    ASSERT_EQ(window_.dialogs.boxes.size(), 2u);
+    EXPECT_EQ(window_.dialogs.boxes[0].text, "No picture to save: no camera has sent one yet");
+    EXPECT_EQ(window_.dialogs.boxes[1].text, "No stream to record: the camera sends nothing now");
+    EXPECT_TRUE(filesEndingIn("").isEmpty());
+    EXPECT_EQ(status().find("recording"), std::string::npos) << status();
+}
+
 TEST_F(Evidence, F9KeepsAClipFromBeforeTheKeyAndTheBugReportHoldsNoPassword)
 {
     ASSERT_TRUE(window_.addAndPlay()) << status();
