@@ -40,8 +40,11 @@ TEST(FindCameras, F5ListsCamsimsCamerasAndTheSecondChosenPlays)
     c.camera.txtAccount->setText("root");
     c.camera.txtPwd->setText("wren");
 
-    QTest::keyClick(window.form.get(), Qt::Key_F5);
+    // A wait far longer than camsim takes, so the rows are seen to come
+    // before the search ends however slow the machine.
     FindCamerasDialog& dialog = window.form->findCameras();
+    dialog.setWait(60s);
+    QTest::keyClick(window.form.get(), Qt::Key_F5);
     auto* list = dialog.findChild<QTableWidget*>("lstCameras");
     ASSERT_TRUE(dialog.isVisible());
     ASSERT_TRUE(waitUntil([&] { return list->rowCount() == 3; })) << list->rowCount() << " rows";
