@@ -194,9 +194,18 @@ SessionEvidence::~SessionEvidence()
 void SessionEvidence::coded(GstPad* pad, GstBuffer* buffer)
 {
     const auto now = CodedRing::Clock::now();
+    GstCaps* caps = gst_pad_get_current_caps(pad);
     const std::lock_guard lock(guard_);
-    if (!codedCaps_)
-        codedCaps_ = gst_pad_get_current_caps(pad);
+    // A stream that changes its format (a camera's new encoder settings)
+    // starts the ring anew: the older pictures do not fit the new format.
+    if (caps && (!codedCaps_ || !gst_caps_is_equal(caps, codedCaps_))) {
+        if (codedCaps_)
+            gst_caps_unref(codedCaps_);
+        codedCaps_ = caps;
+        ring_.clear();
+    } else if (caps) {
+        gst_caps_unref(caps);
+    }
     ring_.push(buffer, now);
     if (clip_)
         clip_->push(buffer);
