@@ -299,15 +299,14 @@ TEST_F(WindowTruth, ANoteLastsTenSecondsOrUntilTheNextCallAndTheWholeLineIsTheTo
     c().player.chkDecode->click();
     EXPECT_EQ(streaming->statusLine(), "No camera") << "the next call";
 
-    // With a camera, the note follows its state and the tool tip holds the
-    // whole line.
+    // With a camera, the line shows its state and talk, and the tool tip
+    // holds the whole line.
     c().server.txtServerPort->setText(QString::number(jobsim.port()));
     c().camera.txtPort->setText(QString::number(camsim.onvifPort()));
     c().camera.cmdAddCam->click();
     ASSERT_TRUE(dialogs.boxes.empty()) << firstBox();
     c().motion.chkTalk->click();
-    c().motion.imgCruise->click();
-    ASSERT_TRUE(waitUntil([&] { return streaming->statusLine().contains(" · talking"); }))
+    ASSERT_TRUE(waitUntil([&] { return streaming->statusLine().contains(" · paused · talking"); }))
         << streaming->statusLine().toStdString();
     streaming->repaint();
     EXPECT_EQ(streaming->toolTip(), streaming->statusLine());
