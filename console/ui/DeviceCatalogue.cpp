@@ -185,7 +185,7 @@ void DeviceCatalogue::cmdLoadDevice_Click()
     }
     // No server answered: said first in our words, the driver's lines after.
     if (!connected && GetDBType() == SqlServerKind)
-        throw Failure("No database answered at the SQL Server of this machine ((local), port 1433) for the database \""
+        throw Failure("No database answered at the SQL Server \"(local)\" (this machine, port 1433) for the database \""
                       + settings_.DBCatalog + "\".\n" + trappedCause);
     // Closing a recordset that never opened fails; the tester is told why the
     // load did not get that far.

@@ -335,7 +335,7 @@ TEST_F(DeviceLoad, UnreachableServerIsReported)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     // Our words first, naming the server and the database; then what the
     // installed driver reports: the refused connection.
-    EXPECT_EQ(dialogs.boxes[0].text.rfind("No database answered at the SQL Server of this machine ((local), port "
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("No database answered at the SQL Server \"(local)\" (this machine, port "
                                           "1433) for the database \"EPGQ4\".\n",
                                           0),
               0u)
