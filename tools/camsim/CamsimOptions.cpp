@@ -176,7 +176,8 @@ std::string camsimUsage()
 A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
   ONVIF    on port P + k, SOAP 1.2 and 1.1: http://ADDR:P+k/onvif/device_service,
            media_service, media2_service, ptz_service, imaging_service and
-           events_service (pull-point subscriptions at /onvif/subscription/N).
+           events_service (pull-point subscriptions at random addresses under
+           /onvif/subscription/, each for its maker's address alone).
            Before login: GetSystemDateAndTime, GetServices, GetCapabilities,
            GetServiceCapabilities, GetWsdlUrl, GetEndpointReference; all else
            needs the account: a WS-Security UsernameToken (PasswordDigest or

@@ -12,6 +12,8 @@
 
 #include <glib-unix.h>
 #include <gst/gst.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -62,6 +65,32 @@ int writeFrames(const CamsimOptions& options, const StreamSetup& streams)
         return 1;
     }
     return 0;
+}
+
+// Once camsim is told to stop it ends within this, whatever its clients do.
+constexpr auto StopLimit = std::chrono::milliseconds(1800);
+// Of that, the RTSP clients have this to close.
+constexpr auto RtspCloseLimit = std::chrono::milliseconds(1000);
+
+[[noreturn]] void endNow(const char* reason)
+{
+    // Only what is safe in a signal handler.
+    (void)!write(STDERR_FILENO, reason, std::char_traits<char>::length(reason));
+    _exit(1);
+}
+
+// From the first stop signal on, a second one or the limit ends camsim at
+// once, so a stop never hangs however a cleanup goes.
+void limitTheStop()
+{
+    struct sigaction atOnce {};
+    atOnce.sa_handler = [](int) { endNow("camsim: stopped at once\n"); };
+    sigaction(SIGTERM, &atOnce, nullptr);
+    sigaction(SIGINT, &atOnce, nullptr);
+    std::thread([] {
+        std::this_thread::sleep_for(StopLimit);
+        endNow("camsim: stopping took too long; ended at once\n");
+    }).detach();
 }
 
 OnvifSettings onvifSettings(const CamsimOptions& options, const std::string& password)
@@ -131,7 +160,7 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
         try {
             discovery = std::make_unique<DiscoveryResponder>(
                 DiscoveryResponder::Settings{options.listen, options.discoveryPort, options.discoveryAnnounce},
-                std::move(discovered));
+                std::move(discovered), log);
         } catch (const std::runtime_error& error) {
             std::cerr << "camsim: " << error.what() << "; going on without discovery\n";
         }
@@ -155,7 +184,10 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
     g_main_loop_run(loop);
     g_source_remove(interrupt);
     g_source_remove(terminate);
+    limitTheStop();
     g_main_loop_unref(loop);
+    if (!rtsp.stop(RtspCloseLimit))
+        endNow("camsim: RTSP clients did not close in time; ended at once\n");
     discovery.reset(); // Bye
     return 0;
 }
