@@ -29,6 +29,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Requests each client has had answered before the stop: well under way.
+constexpr int Rounds = 100;
+
 // camsim started here with its standard error in a file of the test's.
 class StoppedCamsim {
 public:
@@ -85,12 +88,13 @@ public:
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // The start of camsim's standard error: a camsim spinning on a
+    // critical writes megabytes a second.
     std::string err() const
     {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = pread(err_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
+        std::string text(4096, '\0');
+        const ssize_t n = pread(err_, text.data(), text.size(), 0);
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         return text;
     }
 
@@ -106,13 +110,13 @@ private:
 void askOptions(int port, std::atomic<int>& answered)
 {
     RawConnection rtsp(port);
-    bool counted = false;
+    int count = 0;
     for (int sequence = 1; rtsp.connected(); ++sequence) {
         rtsp.send("OPTIONS rtsp://127.0.0.1:" + std::to_string(port) + "/camera1/main RTSP/1.0\r\nCSeq: "
                   + std::to_string(sequence) + "\r\n\r\n");
         if (rtsp.readAnswer(5s).rfind("RTSP/1.0 200", 0) != 0)
             return;
-        if (!std::exchange(counted, true))
+        if (++count == Rounds)
             ++answered;
     }
 }
@@ -122,12 +126,12 @@ void askTheTime(int port, std::atomic<int>& answered)
 {
     RawConnection onvif(port);
     const std::string request = httpRequest("POST", DeviceService, envelope("", "<tds:GetSystemDateAndTime/>"));
-    bool counted = false;
+    int count = 0;
     while (onvif.connected()) {
         onvif.send(request);
         if (httpStatus(onvif.readAnswer(5s)) != 200)
             return;
-        if (!std::exchange(counted, true))
+        if (++count == Rounds)
             ++answered;
     }
 }

@@ -78,6 +78,9 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
 {
     gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
     gst_rtsp_server_set_service(server_.get(), std::to_string(settings.port).c_str());
+    // Room for a burst of clients connecting at once (GStreamer's default
+    // of 5 drops the rest's first SYN, which then waits a second to retry).
+    gst_rtsp_server_set_backlog(server_.get(), 128);
 
     GObjectPtr<GstRTSPAuth> auth(gst_rtsp_auth_new());
     gst_rtsp_auth_set_supported_methods(auth.get(),
