@@ -239,6 +239,23 @@ TEST(CamsimHttpConnections, RequestsThatCannotBeServedAreRefusedAndClosed)
     EXPECT_EQ(httpStatus(after.readAnswer()), 200);
 }
 
+// Requests sent one after another without waiting (pipelined) are each
+// answered, in turn, on the same connection.
+TEST(CamsimHttpConnections, PipelinedRequestsAreAnsweredInTurn)
+{
+    CamsimProcess camsim(1);
+    RawConnection client(camsim.onvifPort());
+    constexpr int Requests = 2000;
+    std::string all;
+    for (int k = 0; k < Requests; ++k)
+        all += "GET /nothing/" + std::to_string(k) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    all += ClockRequest;
+    client.send(all);
+    for (int k = 0; k < Requests; ++k)
+        ASSERT_EQ(httpStatus(client.readAnswer()), 404) << "answer " << k + 1;
+    EXPECT_EQ(httpStatus(client.readAnswer()), 200);
+}
+
 // A subscription's address is random, and from any other client address
 // it is as unknown as one never made: no one else ends, renews or drains it.
 TEST(CamsimSubscriptions, OnlyTheMakerUsesItsAddress)

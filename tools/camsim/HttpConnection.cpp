@@ -184,6 +184,23 @@ void HttpConnection::receive()
 
 void HttpConnection::serveNext()
 {
+    // An answer given at once ends in serveNext again, for the next request
+    // already here: served by this loop, not by recursion as deep as a
+    // client's pipelined requests.
+    if (serving_) {
+        again_ = true;
+        return;
+    }
+    serving_ = true;
+    do {
+        again_ = false;
+        serveOne();
+    } while (again_ && !closed_ && phase_ == Phase::Reading);
+    serving_ = false;
+}
+
+void HttpConnection::serveOne()
+{
     if (in_.empty()) {
         requestStarted_ = false;
         return arm(timeouts_.idle);

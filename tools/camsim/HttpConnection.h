@@ -53,6 +53,7 @@ private:
     void release();
     void receive();
     void serveNext();
+    void serveOne();
     void answer(std::uint64_t serial, HttpAnswer answer);
     void write(std::string text);
     void flush();
@@ -80,6 +81,8 @@ private:
     GIOCondition watching_ = GIOCondition(0);
     GSource* timer_ = nullptr;
     bool closed_ = false;
+    bool serving_ = false; // in serveNext
+    bool again_ = false;   // serveNext was asked for again meanwhile
 };
 
 // The status line's reason for a status camsim answers with.
