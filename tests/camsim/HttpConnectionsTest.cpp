@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -25,29 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-int openDescriptors(pid_t pid)
-{
-    int count = 0;
-    if (DIR* folder = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
-        while (const dirent* entry = readdir(folder))
-            count += entry->d_name[0] != '.';
-        closedir(folder);
-    }
-    return count;
-}
-
-// Looks again until `done` holds, for at most `limit`.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms); // between looks
-    }
-    return true;
-}
 
 std::string soap(const std::string& operation)
 {

@@ -1,12 +1,14 @@
 #include "RawConnection.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -106,4 +108,26 @@ std::string httpRequest(const std::string& method, const std::string& path, cons
 int httpStatus(const std::string& answer)
 {
     return answer.rfind("HTTP/1.", 0) == 0 && answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+int openDescriptors(pid_t pid)
+{
+    int count = 0;
+    if (DIR* folder = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        while (const dirent* entry = readdir(folder))
+            count += entry->d_name[0] != '.';
+        closedir(folder);
+    }
+    return count;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // between looks
+    }
+    return true;
 }

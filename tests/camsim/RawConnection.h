@@ -1,5 +1,8 @@
 #pragma once
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 
 // A TCP connection of the test's own to a camsim port on loopback, written
@@ -33,3 +36,8 @@ std::string httpRequest(const std::string& method, const std::string& path, cons
                         const std::string& contentType = "application/soap+xml; charset=utf-8");
 // The status of an HTTP answer's status line; 0 when there is none.
 int httpStatus(const std::string& answer);
+
+// The descriptors process `pid` holds open; 0 when it is gone.
+int openDescriptors(pid_t pid);
+// Looks again until `done` holds, for at most `limit`: false when it never did.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
