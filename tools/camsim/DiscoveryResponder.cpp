@@ -184,11 +184,14 @@ void DiscoveryResponder::joinGroup()
     inet_pton(AF_INET, settings_.listen.c_str(), &membership.imr_interface);
     const int group = g_socket_get_fd(groupSocket_);
     setsockopt(group, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
-    // Only the group joined here, not every group the host is in.
+    // Only the group joined here, not every group the host is in; and the
+    // unicast socket (bound to any address with --listen 0.0.0.0) none, so
+    // a probe to the group is answered once.
     const int none = 0;
     setsockopt(group, IPPROTO_IP, IP_MULTICAST_ALL, &none, sizeof none);
-    setsockopt(g_socket_get_fd(socket_), IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface,
-               sizeof membership.imr_interface);
+    const int unicast = g_socket_get_fd(socket_);
+    setsockopt(unicast, IPPROTO_IP, IP_MULTICAST_ALL, &none, sizeof none);
+    setsockopt(unicast, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof membership.imr_interface);
     g_socket_set_multicast_ttl(socket_, 1);
 }
 
