@@ -39,6 +39,11 @@ struct ConsoleSettings {
     std::string TraceFile;
     // How many entries the trace window keeps.
     int TraceEntries = 10000;
+    // The window's start where it differs from its own (the demo's): "Access"
+    // selects the Access catalogue; a camera port other than 80. Empty, 0:
+    // the window's own start (SQL Server, port 80).
+    std::string StartDatabase;
+    int StartPort = 0;
     // Where F8's snapshots, F9's clips and the bug reports go; empty:
     // $XDG_DATA_HOME/orvane/evidence (~/.local/share without it).
     std::string EvidenceDir;
@@ -77,6 +82,8 @@ struct ConsoleSettings {
         visit("TalkSource", TalkSource);
         visit("TraceFile", TraceFile);
         visit("TraceEntries", TraceEntries);
+        visit("StartDatabase", StartDatabase);
+        visit("StartPort", StartPort);
         visit("EvidenceDir", EvidenceDir);
         visit("ClipPreSeconds", ClipPreSeconds);
         visit("FindCamerasAt", FindCamerasAt);

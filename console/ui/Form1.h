@@ -12,6 +12,7 @@
 #include "LocaleRefresh.h"
 #include "PanTiltZoom.h"
 #include "PlayerBinding.h"
+#include "PlayerMirror.h"
 #include "PlayerSite.h"
 #include "PresetCommands.h"
 #include "PresetEditor.h"
@@ -83,6 +84,8 @@ private:
     // Connects a control's signal to a handler run through the dispatcher.
     template <typename Sender, typename Signal>
     void handle(Sender* sender, Signal signal, std::function<void()> handler);
+    // Runs a handler through the dispatcher, then shows the player's switches.
+    void run(const std::function<void()>& handler);
 
     ConsoleSettings settings_;
     std::string programFolder_;
@@ -102,6 +105,7 @@ private:
     PresetCommands presetCommands_;
     PresetEditor presetEditor_;
     LiveViewSwitches switches_;
+    PlayerMirror mirror_;
     PanTiltZoom panTiltZoom_;
     DigitalOutputCommands digitalOutput_;
     VideoSettings videoSettings_;
