@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <string>
 
-// A UDP socket on 127.0.0.1 at a port the system picks: sends datagrams to
-// loopback ports, hears what comes back, and answers whoever sent last.
+// A UDP socket on a loopback address (127.0.0.1 unless told) at a port the
+// system picks: sends datagrams to ports of 127.0.0.1, hears what comes
+// back, and answers whoever sent last.
 class LoopbackUdp {
 public:
-    LoopbackUdp() : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+    explicit LoopbackUdp(const char* host = "127.0.0.1") : fd_(socket(AF_INET, SOCK_DGRAM, 0))
     {
         sockaddr_in address = loopback(0);
+        inet_pton(AF_INET, host, &address.sin_addr);
         bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t size = sizeof address;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
