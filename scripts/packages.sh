@@ -17,10 +17,10 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # desktop-file-validate checks the package's menu entries. curl, ffprobe
 # (ffmpeg) and motion are independent peers of camsim's and the ONVIF
 # client's tests. gstreamer1.0-x: ximagesink, the viewer the player's
-# benchmark compares with.
+# benchmark compares with, started by gst-launch-1.0 (gstreamer1.0-tools).
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
   clang libclang-rt-14-dev llvm curl ffmpeg motion unzip
-  gstreamer1.0-x)
+  gstreamer1.0-x gstreamer1.0-tools)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 
