@@ -2,11 +2,14 @@
 
 #include "Camera.h"
 
+#include <gst/video/video.h>
+
+#include <algorithm>
 #include <ctime>
 
 FrameState liveFrameState(Camera& camera, std::uint64_t number)
 {
-    return {camera.ptz.position(), std::time(nullptr), number, camera.imaging.get(),
+    return {camera.ptz.position(), std::time(nullptr) + camera.faults.clockShift().count(), number, camera.imaging.get(),
             camera.motion.progress(SceneMotion::Clock::now())};
 }
 
@@ -18,6 +21,7 @@ FrameSource::FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElem
       lastFrame_(static_cast<std::uint64_t>(stallAfterSeconds)
                  * static_cast<std::uint64_t>(camera.streams.profiles[profile].fps))
 {
+    tap_ = StreamTap::attach(camera, profile, encoder_.get());
     const StreamProfile& stream = camera.streams.profiles[profile];
     GstStructure* config = gst_buffer_pool_get_config(buffers_.get());
     gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(I420Image::bytes(stream.width, stream.height)),
@@ -34,6 +38,34 @@ FrameSource::~FrameSource()
 void FrameSource::needData(GstAppSrc* source, guint, gpointer self)
 {
     static_cast<FrameSource*>(self)->push(source);
+}
+
+FrameState FrameSource::nextState(CameraFaults::Clock::time_point now)
+{
+    const int fps = camera_.streams.profiles[profile_].fps;
+    if (frame_ == 0) {
+        first_ = camera_.faults.frameAt(fps, now);
+        tap_->begin(first_, camera_.faults.boot());
+    }
+    // A silenced frame is still drawn and encoded, so the stream's timing
+    // and count go on; the tap swallows it. The first frame after a silence
+    // is a key frame, so a player picks up at once.
+    const bool silent = camera_.faults.silent(now);
+    if (silent)
+        tap_->silent.mark(frame_);
+    else if (silent_) {
+        GObjectPtr<GstPad> out(gst_element_get_static_pad(encoder_.get(), "src"));
+        gst_pad_send_event(out.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+    }
+    silent_ = silent;
+    if (camera_.faults.frozen(now) && last_) {
+        if (!frozen_)
+            frozen_ = last_;
+        return *frozen_;
+    }
+    frozen_.reset();
+    last_ = liveFrameState(camera_, first_ + frame_);
+    return *last_;
 }
 
 void FrameSource::push(GstAppSrc* source)
@@ -56,11 +88,18 @@ void FrameSource::push(GstAppSrc* source)
     }
     // Drawn straight into the buffer that goes out: no copy of the frame.
     I420Image frame(stream.width, stream.height, map.data);
-    renderer_.render(liveFrameState(camera_, frame_), frame);
+    renderer_.render(nextState(CameraFaults::Clock::now()), frame);
     gst_buffer_unmap(buffer, &map);
     const int fps = stream.fps;
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frame_, GST_SECOND, static_cast<guint64>(fps));
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, static_cast<guint64>(fps));
     ++frame_;
+    if (silent_) {
+        // Nothing of a silenced frame reaches the sinks that keep the
+        // stream to the clock: it is held here until it is due instead.
+        const GstClockTime now = gst_element_get_current_running_time(GST_ELEMENT(source));
+        if (GST_CLOCK_TIME_IS_VALID(now) && GST_BUFFER_PTS(buffer) > now)
+            g_usleep(std::min<GstClockTime>(GST_BUFFER_PTS(buffer) - now, GST_SECOND) / GST_USECOND);
+    }
     gst_app_src_push_buffer(source, buffer); // takes the buffer
 }

@@ -1,10 +1,13 @@
 #pragma once
 #include "FrameRenderer.h"
 #include "GstOwners.h"
+#include "faults/StreamTap.h"
 
 #include <gst/app/gstappsrc.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 struct Camera;
 
@@ -32,6 +35,8 @@ public:
 
 private:
     void push(GstAppSrc* source);
+    // The fault-free state of the next frame, or the one a freeze holds.
+    FrameState nextState(CameraFaults::Clock::time_point now);
 
     Camera& camera_;
     const std::size_t profile_;
@@ -43,4 +48,8 @@ private:
     int appliedKbps_ = 0;
     std::uint64_t frame_ = 0;
     std::uint64_t lastFrame_ = 0; // 0: none
+    std::shared_ptr<StreamTap> tap_;
+    std::uint64_t first_ = 0; // the camera's frame number of frame 0
+    bool silent_ = false;
+    std::optional<FrameState> last_, frozen_;
 };

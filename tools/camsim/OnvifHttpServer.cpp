@@ -153,6 +153,13 @@ void OnvifHttpServer::handle(SoupServer*, SoupServerMessage* message, const char
         return;
     }
     OnvifEndpoint& endpoint = *found->second;
+    if (endpoint.unreachable()) {
+        // A camera cut off answers nothing: the connection just ends.
+        GIOStream* connection = soup_server_message_steal_connection(message);
+        g_io_stream_close(connection, nullptr, nullptr);
+        g_object_unref(connection);
+        return;
+    }
 
     HttpRequest request;
     request.method = soup_server_message_get_method(message);

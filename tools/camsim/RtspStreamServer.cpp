@@ -3,6 +3,7 @@
 #include "BackChannelReceiver.h"
 #include "Camera.h"
 #include "FrameSource.h"
+#include "faults/TruthFile.h"
 
 #include <gst/rtsp-server/rtsp-onvif-media-factory.h>
 #include <gst/rtsp-server/rtsp-onvif-media.h>
@@ -27,6 +28,13 @@ struct RtspStreamServer::Client {
     std::chrono::steady_clock::time_point started;
     std::string end = "closed";
     bool closed = false;
+    const Mount* mount = nullptr;    // of the first PLAY
+    GMainContext* context = nullptr; // the client's own, once it plays
+    ~Client()
+    {
+        if (context)
+            g_main_context_unref(context);
+    }
 };
 
 namespace {
@@ -36,8 +44,10 @@ constexpr const char* ViewerRole = "viewer";
 // The pipeline of one profile: its video, and a tone when the run has audio.
 std::string launchDescription(const StreamSetup& setup, const StreamProfile& profile, int kbps)
 {
-    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(setup.codec, profile, kbps) + " ! "
-        + payloaderDescription(setup.codec);
+    // One access unit a buffer with start codes: the form the frame stamp goes into.
+    const std::string encoded = setup.codec == VideoCodec::H265 ? "video/x-h265" : "video/x-h264";
+    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(setup.codec, profile, kbps)
+        + " ! " + encoded + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(setup.codec);
     if (setup.audio)
         launch += " audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=160 ! "
                   "audio/x-raw,format=S16LE,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0";
@@ -50,6 +60,20 @@ struct PendingCut {
 };
 
 } // namespace
+
+// Cuts `client` when `source` fires on `context`; takes the source.
+void RtspStreamServer::planCut(GstRTSPClient* client, GSource* source, GMainContext* context)
+{
+    auto* cut = new PendingCut;
+    g_weak_ref_init(&cut->client, client);
+    g_source_set_callback(source, cutSession, cut, [](gpointer data) {
+        auto* pending = static_cast<PendingCut*>(data);
+        g_weak_ref_clear(&pending->client);
+        delete pending;
+    });
+    g_source_attach(source, context);
+    g_source_unref(source);
+}
 
 RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
     : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds), log_(log),
@@ -160,6 +184,7 @@ void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gp
                            [](gpointer data) { delete static_cast<Client*>(data); });
     g_signal_connect(client, "play-request", G_CALLBACK(playRequested), record);
     g_signal_connect(client, "teardown-request", G_CALLBACK(teardownRequested), record);
+    g_signal_connect(client, "pre-describe-request", G_CALLBACK(describeRequested), record);
     g_signal_connect(client, "closed", G_CALLBACK(clientClosed), record);
 }
 
@@ -170,20 +195,19 @@ void RtspStreamServer::playRequested(GstRTSPClient* client, GstRTSPContext* cont
         return; // a PLAY after a pause: the same session goes on
     record.path = context->uri && context->uri->abspath ? context->uri->abspath : "";
     record.started = std::chrono::steady_clock::now();
+    record.context = g_main_context_ref_thread_default();
+    if ((record.mount = record.server.mountAt(record.path)) != nullptr) {
+        CameraFaults& faults = record.mount->camera.faults;
+        if (faults.truth)
+            faults.truth->session(record.mount->camera.index, record.mount->camera.streams.profiles[record.mount->profile].token,
+                                  "start", record.address, faults.lastSent[record.mount->profile] + 1, faults.boot());
+    }
     if (record.server.cutAfterSeconds_ > 0) {
-        auto* cut = new PendingCut;
-        g_weak_ref_init(&cut->client, client);
-        GSource* timer = g_timeout_source_new_seconds(static_cast<guint>(record.server.cutAfterSeconds_));
-        g_source_set_callback(timer, cutSession, cut, [](gpointer data) {
-            auto* pending = static_cast<PendingCut*>(data);
-            g_weak_ref_clear(&pending->client);
-            delete pending;
-        });
         // The cut runs on the client's own context, the one this signal is
         // emitted on: closed from another thread, the client's watch goes on
         // polling a closed connection.
-        g_source_attach(timer, g_main_context_get_thread_default());
-        g_source_unref(timer);
+        planCut(client, g_timeout_source_new_seconds(static_cast<guint>(record.server.cutAfterSeconds_)),
+                record.context);
     }
 }
 
@@ -198,6 +222,11 @@ void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
     record.closed = true;
     if (record.path.empty())
         return; // never played: no session to tell of
+    if (record.mount && record.mount->camera.faults.truth) {
+        CameraFaults& faults = record.mount->camera.faults;
+        faults.truth->session(record.mount->camera.index, record.mount->camera.streams.profiles[record.mount->profile].token,
+                              "end", record.address, faults.lastSent[record.mount->profile], faults.boot());
+    }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
     record.server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end});
 }
@@ -214,4 +243,40 @@ gboolean RtspStreamServer::cutSession(gpointer data)
     }
     g_object_unref(client);
     return G_SOURCE_REMOVE;
+}
+
+const RtspStreamServer::Mount* RtspStreamServer::mountAt(const std::string& path) const
+{
+    for (const auto& mount : mounts_)
+        if (mount->camera.streamPath(mount->camera.streams.profiles[mount->profile]) == path)
+            return mount.get();
+    return nullptr;
+}
+
+GstRTSPStatusCode RtspStreamServer::describeRequested(GstRTSPClient*, GstRTSPContext* context, gpointer data)
+{
+    // A camera cut off or rebooting takes no new session; one whose
+    // password changed refuses the account.
+    const Client& record = *static_cast<Client*>(data);
+    const Mount* mount = record.server.mountAt(context->uri && context->uri->abspath ? context->uri->abspath : "");
+    if (mount && mount->camera.faults.unreachable())
+        return GST_RTSP_STS_SERVICE_UNAVAILABLE;
+    if (mount && mount->camera.faults.loginRefused())
+        return GST_RTSP_STS_UNAUTHORIZED;
+    return GST_RTSP_STS_OK;
+}
+
+void RtspStreamServer::closeSessions(int cameraIndex)
+{
+    GList* clients = gst_rtsp_server_client_filter(
+        server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
+    for (GList* item = clients; item; item = item->next) {
+        auto* record = static_cast<Client*>(g_object_get_data(G_OBJECT(item->data), "camsim-client"));
+        if (!record || record->closed || !record->mount || record->mount->camera.index != cameraIndex
+            || !record->context)
+            continue;
+        // Closed on the client's own context, as the timed cut is.
+        planCut(GST_RTSP_CLIENT(item->data), g_idle_source_new(), record->context);
+    }
+    g_list_free_full(clients, g_object_unref);
 }

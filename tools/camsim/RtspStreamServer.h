@@ -38,6 +38,8 @@ public:
     RtspStreamServer& operator=(const RtspStreamServer&) = delete;
 
     int port() const { return port_; }
+    // Ends every session of a camera at once, as its reboot does.
+    void closeSessions(int cameraIndex);
 
 private:
     struct Mount;
@@ -48,7 +50,10 @@ private:
     static void playRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
     static void teardownRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
     static void clientClosed(GstRTSPClient* client, gpointer record);
+    static GstRTSPStatusCode describeRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
+    const Mount* mountAt(const std::string& path) const;
     static gboolean cutSession(gpointer client);
+    static void planCut(GstRTSPClient* client, GSource* source, GMainContext* context);
 
     std::vector<std::unique_ptr<Mount>> mounts_;
     const int cutAfterSeconds_;

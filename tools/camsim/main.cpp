@@ -9,6 +9,9 @@
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
 #include "SnapshotEncoder.h"
+#include "audit/AuditCommand.h"
+#include "faults/FaultController.h"
+#include "faults/TruthFile.h"
 
 #include <glib-unix.h>
 #include <gst/gst.h>
@@ -89,6 +92,9 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
     const std::string password =
         readPasswordFile(options.passwordFile.empty() ? defaultPasswordFile() : options.passwordFile);
     CamsimLog log(options.logFile);
+    TruthFile truth(options.truthFile, options.clockSkew);
+    const std::vector<PlannedFault> planned =
+        options.faultsFile.empty() ? std::vector<PlannedFault>{} : readFaultScheduleFile(options.faultsFile, options.cameras);
     std::optional<SceneMotion::Schedule> motion;
     if (options.motion)
         motion = SceneMotion::Schedule{options.motion->every, options.motion->lasts};
@@ -137,6 +143,18 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
         }
     }
 
+    FaultController faults(cameras, truth,
+                           {[&rtsp](int camera) { rtsp.closeSessions(camera); },
+                            [&endpoints](int camera) { endpoints[static_cast<std::size_t>(camera)].events().endAll(); },
+                            [&endpoints](int camera) { endpoints[static_cast<std::size_t>(camera)].events().motionEvent(); },
+                            [&discovery] {
+                                if (discovery)
+                                    discovery->hello();
+                            }});
+    for (OnvifEndpoint& endpoint : endpoints)
+        endpoint.setFaults(&faults);
+    faults.plan(planned);
+
     const std::string host = options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
     for (const Camera& camera : cameras) {
         std::cout << "camera " << camera.index + 1 << " \"" << camera.name << "\" onvif http://" << host << ":"
@@ -164,6 +182,12 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "audit") {
+        gst_init(nullptr, nullptr);
+        const int status = runAudit(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+        gst_deinit();
+        return status;
+    }
     CamsimOptions options;
     try {
         options = parseCamsimOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,0 +1,123 @@
+#include "FaultKind.h"
+
+#include <array>
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr std::array<const char*, FaultKindCount> Names{
+    "reboot", "freeze", "stall", "network-cut", "clock-jump", "drop-subscriptions", "event-storm", "password-change"};
+
+constexpr long long DefaultStormRate = 10;
+
+} // namespace
+
+const char* faultKindName(FaultKind kind)
+{
+    return Names[static_cast<std::size_t>(kind)];
+}
+
+std::optional<FaultKind> parseFaultKind(std::string_view name)
+{
+    for (std::size_t i = 0; i < Names.size(); ++i)
+        if (name == Names[i])
+            return static_cast<FaultKind>(i);
+    return std::nullopt;
+}
+
+std::optional<long long> boundedNumber(std::string_view text, long long lowest, long long highest)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    long long number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size() || number < lowest
+        || number > highest)
+        return std::nullopt;
+    return number;
+}
+
+void addFaultValue(FaultRequest& request, std::string_view name, std::string_view value)
+{
+    const std::string named(name);
+    if (request.kind == FaultKind::ClockJump && name == "by") {
+        const auto by = boundedNumber(value, -LongestClockJumpSeconds, LongestClockJumpSeconds);
+        if (!by || *by == 0)
+            throw std::invalid_argument("by must be a whole number of seconds, not 0, within ±"
+                                        + std::to_string(LongestClockJumpSeconds));
+        request.values[named] = *by;
+        return;
+    }
+    if (request.kind == FaultKind::EventStorm && name == "rate") {
+        const auto rate = boundedNumber(value, 1, HighestStormRate);
+        if (!rate)
+            throw std::invalid_argument("rate must be from 1 to " + std::to_string(HighestStormRate)
+                                        + " events a second");
+        request.values[named] = *rate;
+        return;
+    }
+    throw std::invalid_argument(std::string(faultKindName(request.kind)) + " takes no value \"" + named + "\"");
+}
+
+void checkFaultRequest(FaultRequest& request, int cameras)
+{
+    if (request.camera < 0 || request.camera >= cameras)
+        throw std::invalid_argument("no camera " + std::to_string(request.camera + 1) + ": cameras are 1 to "
+                                    + std::to_string(cameras));
+    if (request.seconds < 1 || request.seconds > LongestFaultSeconds)
+        throw std::invalid_argument("seconds must be from 1 to " + std::to_string(LongestFaultSeconds));
+    if (request.kind == FaultKind::ClockJump && request.values.count("by") == 0)
+        throw std::invalid_argument("clock-jump needs by=SECONDS");
+    if (request.kind == FaultKind::EventStorm)
+        request.values.emplace("rate", DefaultStormRate);
+}
+
+FaultRequest readFaultQuery(std::string_view query, int camera, int cameras)
+{
+    FaultRequest request;
+    request.camera = camera;
+    std::optional<FaultKind> kind;
+    std::optional<long long> seconds;
+    std::vector<std::pair<std::string_view, std::string_view>> values;
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        const auto equals = pair.find('=');
+        if (equals == std::string_view::npos)
+            throw std::invalid_argument("\"" + std::string(pair) + "\" is not NAME=VALUE");
+        const std::string_view name = pair.substr(0, equals), value = pair.substr(equals + 1);
+        if (name == "kind") {
+            if (!(kind = parseFaultKind(value)))
+                throw std::invalid_argument("unknown fault kind \"" + std::string(value) + "\"");
+        } else if (name == "seconds") {
+            if (!(seconds = boundedNumber(value, 1, LongestFaultSeconds)))
+                throw std::invalid_argument("seconds must be from 1 to " + std::to_string(LongestFaultSeconds));
+        } else if (values.size() < 8)
+            values.emplace_back(name, value);
+        else
+            throw std::invalid_argument("too many values");
+    }
+    if (!kind)
+        throw std::invalid_argument("kind is missing");
+    if (!seconds)
+        throw std::invalid_argument("seconds is missing");
+    request.kind = *kind;
+    request.seconds = static_cast<int>(*seconds);
+    for (const auto& [name, value] : values)
+        addFaultValue(request, name, value);
+    checkFaultRequest(request, cameras);
+    return request;
+}
+
+std::string faultValuesJson(const FaultRequest& request)
+{
+    std::string json = "{";
+    for (const auto& [name, value] : request.values)
+        json += (json.size() > 1 ? ", \"" : "\"") + name + "\": " + std::to_string(value);
+    return json + "}";
+}
