@@ -1,6 +1,7 @@
 #include "FrameSource.h"
 
 #include "Camera.h"
+#include "faults/TruthFile.h"
 
 #include <gst/video/video.h>
 
@@ -51,11 +52,16 @@ FrameState FrameSource::nextState(CameraFaults::Clock::time_point now)
     // and count go on; the tap swallows it. The first frame after a silence
     // is a key frame, so a player picks up at once.
     const bool silent = camera_.faults.silent(now);
-    if (silent)
+    if (silent) {
         tap_->silent.mark(frame_);
-    else if (silent_) {
+        if (!silent_)
+            silenceFrom_ = first_ + frame_;
+    } else if (silent_) {
         GObjectPtr<GstPad> out(gst_element_get_static_pad(encoder_.get(), "src"));
         gst_pad_send_event(out.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+        if (camera_.faults.truth)
+            camera_.faults.truth->silence(camera_.index, camera_.streams.profiles[profile_].token, silenceFrom_,
+                                          first_ + frame_ - 1);
     }
     silent_ = silent;
     if (camera_.faults.frozen(now) && last_) {

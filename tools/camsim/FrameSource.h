@@ -51,5 +51,6 @@ private:
     std::shared_ptr<StreamTap> tap_;
     std::uint64_t first_ = 0; // the camera's frame number of frame 0
     bool silent_ = false;
+    std::uint64_t silenceFrom_ = 0; // the first frame of the silence under way
     std::optional<FrameState> last_, frozen_;
 };

@@ -33,6 +33,12 @@ void TruthFile::session(int camera, const char* profile, const char* state, cons
                      + "\": " + std::to_string(frame) + ", \"boot\": " + std::to_string(boot));
 }
 
+void TruthFile::silence(int camera, const char* profile, std::uint64_t first, std::uint64_t last)
+{
+    line(camera, "\"silence\": {\"first\": " + std::to_string(first) + ", \"last\": " + std::to_string(last)
+                     + "}, \"profile\": " + json::quoted(profile));
+}
+
 void TruthFile::motion(int camera, bool moving)
 {
     line(camera, std::string("\"motion\": ") + (moving ? "\"start\"" : "\"end\""));
