@@ -46,6 +46,8 @@ TEST(FaultInput, MalformedScheduleLinesAreNamedByNumber)
         {"1 1 clock-jump 5 by=0", "line 2: by must be"},
         {"1 1 reboot 5 by=10", "line 2: reboot takes no value \"by\""},
         {"1 1 event-storm 5 rate=100000", "line 2: rate must be"},
+        {"1 1 stream-change 5 width=100", "line 2: width must be a multiple of 8"},
+        {"1 1 stream-change 5 height=2161", "line 2: height must be even"},
         {"1 1 reboot 5 every 5", "line 2: every needs a PERIOD longer"},
         {"1 1 reboot 5 every 10 x=1", "line 2: every needs one PERIOD, last"},
         {"1 1 reboot 5 loud", "line 2: \"loud\" is neither"},

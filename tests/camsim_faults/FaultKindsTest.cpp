@@ -6,6 +6,7 @@
 #include "OnvifRequest.h"
 #include "PictureReading.h"
 #include "RtspViewer.h"
+#include "TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,39 @@ TEST_F(FaultKinds, ClockJumpMovesTheCameraClockThenBack)
     ASSERT_EQ(during.status, 200);
     EXPECT_NEAR(double(during.utc - std::time(nullptr)), -7200, 2);
     expectRecoveryAtEnd([&] { return std::abs(cameraTime(port()).utc - std::time(nullptr)) <= 2; });
+}
+
+// What ffprobe (a reader written by others) makes of a new session of camera 1's main stream.
+std::string probed(const std::string& uri, const std::string& entries)
+{
+    return commandOutput("timeout 30 ffprobe -v error -rtsp_transport tcp -show_entries stream=" + entries
+                         + " -of csv=p=0 'rtsp://root:wren@" + uri.substr(std::string("rtsp://").size()) + "'");
+}
+
+TEST_F(FaultKinds, StreamChangeResizesThePictureInTheSameSession)
+{
+    RtspViewer viewer(camsim->camera(0).mainUri);
+    const auto before = viewer.next();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->width, 640);
+    startFault("stream-change", 3, "&width=320&height=240");
+    const auto sized = [&](int width, int height) {
+        const auto picture = latest(viewer);
+        return picture && picture->width == width && picture->height == height;
+    };
+    EXPECT_TRUE(waitFor([&] { return sized(320, 240); }, 2s)) << "the session kept its size";
+    EXPECT_EQ(probed(camsim->camera(0).mainUri, "width,height"), "320,240\n");
+    checkedTruth();
+    EXPECT_TRUE(waitFor([&] { return sized(640, 480); }, 2s)) << "the size did not come back";
+    EXPECT_FALSE(viewer.ended(0ms)) << viewer.error();
+}
+
+TEST_F(FaultKinds, CodecChangeGivesNewSessionsTheOtherCodec)
+{
+    startFault("codec-change", 2);
+    EXPECT_EQ(probed(camsim->camera(0).mainUri, "codec_name"), "hevc\n");
+    checkedTruth();
+    EXPECT_EQ(probed(camsim->camera(0).mainUri, "codec_name"), "h264\n");
 }
 
 class EventFaults : public FaultKinds {

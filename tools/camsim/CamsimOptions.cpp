@@ -282,7 +282,8 @@ Fault options (for tests):
                        camera's ONVIF port (Digest login) starts one at once.
                        Kinds: reboot, freeze, stall, network-cut, clock-jump
                        (by=SECONDS), drop-subscriptions, event-storm
-                       (rate=PER_SECOND), password-change.
+                       (rate=PER_SECOND), password-change, stream-change
+                       (width=W, height=H), codec-change.
   --truth FILE         write what happened, one JSON object a line: faults,
                        RTSP sessions with their first and last frame, motion,
                        events delivered.

@@ -25,7 +25,8 @@ class FrameSource {
 public:
     // With `stallAfterSeconds`, the stream stops after that many seconds of
     // frames: the appsrc waits, the sessions stay open.
-    FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder, int stallAfterSeconds = 0);
+    FrameSource(Camera& camera, std::size_t profile, VideoCodec codec, GObjectPtr<GstElement> encoder,
+                int stallAfterSeconds = 0);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
@@ -35,12 +36,16 @@ public:
 
 private:
     void push(GstAppSrc* source);
+    // Draws frames of this size from now on.
+    void resize(int width, int height);
+    void followSize(GstAppSrc* source);
     // The fault-free state of the next frame, or the one a freeze holds.
     FrameState nextState(CameraFaults::Clock::time_point now);
 
     Camera& camera_;
     const std::size_t profile_;
-    FrameRenderer renderer_;
+    std::unique_ptr<FrameRenderer> renderer_;
+    int width_ = 0, height_ = 0;
     GObjectPtr<GstElement> encoder_;
     // Frames travel in a few buffers used over and over: a fresh buffer a
     // frame would cost an allocation and its page faults every time.

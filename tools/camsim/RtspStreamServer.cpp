@@ -9,6 +9,7 @@
 #include <gst/rtsp-server/rtsp-onvif-media.h>
 #include <gst/rtsp-server/rtsp-onvif-server.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -18,6 +19,8 @@ struct RtspStreamServer::Mount {
     std::size_t profile;
     CamsimLog& log;
     int stallAfterSeconds;
+    std::atomic<VideoCodec> codec; // of the medias made from now on
+    GstRTSPMediaFactory* factory;
 };
 
 // What camsim remembers of a connected client, for the log and the cut.
@@ -42,12 +45,12 @@ namespace {
 constexpr const char* ViewerRole = "viewer";
 
 // The pipeline of one profile: its video, and a tone when the run has audio.
-std::string launchDescription(const StreamSetup& setup, const StreamProfile& profile, int kbps)
+std::string launchDescription(const StreamSetup& setup, VideoCodec codec, const StreamProfile& profile, int kbps)
 {
     // One access unit a buffer with start codes: the form the frame stamp goes into.
-    const std::string encoded = setup.codec == VideoCodec::H265 ? "video/x-h265" : "video/x-h264";
-    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(setup.codec, profile, kbps)
-        + " ! " + encoded + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(setup.codec);
+    const std::string encoded = codec == VideoCodec::H265 ? "video/x-h265" : "video/x-h264";
+    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(codec, profile, kbps)
+        + " ! " + encoded + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(codec);
     if (setup.audio)
         launch += " audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=160 ! "
                   "audio/x-raw,format=S16LE,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0";
@@ -99,14 +102,15 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
     GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
     for (Camera& camera : cameras) {
         for (std::size_t profile = 0; profile < camera.streams.profiles.size(); ++profile) {
-            mounts_.push_back(std::make_unique<Mount>(Mount{camera, profile, log, stallAfterSeconds_}));
+            mounts_.push_back(std::unique_ptr<Mount>(new Mount{camera, profile, log, stallAfterSeconds_, camera.streams.codec, nullptr}));
             const StreamProfile& stream = camera.streams.profiles[profile];
             // ONVIF's factory: a client that asks for the audio back channel
             // gets a media of its own with it; everyone else shares one.
             GstRTSPMediaFactory* factory = gst_rtsp_onvif_media_factory_new();
             gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
+            mounts_.back()->factory = factory;
             gst_rtsp_media_factory_set_launch(
-                factory, launchDescription(camera.streams, stream, camera.encoders.bitrateKbps(profile)).c_str());
+                factory, launchDescription(camera.streams, camera.streams.codec, stream, camera.encoders.bitrateKbps(profile)).c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory),
                                                                 backChannelDescription().c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_bandwidth(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), 64000);
@@ -163,7 +167,7 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     callbacks.need_data = &FrameSource::needData;
     // The appsrc owns its FrameSource and deletes it with itself.
     gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.profile, std::move(encoder), mount.stallAfterSeconds),
+                              new FrameSource(mount.camera, mount.profile, mount.codec, std::move(encoder), mount.stallAfterSeconds),
                               [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
 
     // A media with a back channel is this client's own: what it sends is
@@ -279,4 +283,22 @@ void RtspStreamServer::closeSessions(int cameraIndex)
         planCut(GST_RTSP_CLIENT(item->data), g_idle_source_new(), record->context);
     }
     g_list_free_full(clients, g_object_unref);
+}
+
+void RtspStreamServer::useOtherCodec(int cameraIndex, bool other)
+{
+    // A media is made for each new session of a profile nobody watches: it
+    // takes the codec its factory has then.
+    for (const auto& mount : mounts_) {
+        if (mount->camera.index != cameraIndex)
+            continue;
+        const VideoCodec own = mount->camera.streams.codec;
+        const VideoCodec codec = !other ? own : own == VideoCodec::H264 ? VideoCodec::H265 : VideoCodec::H264;
+        const StreamProfile& stream = mount->camera.streams.profiles[mount->profile];
+        GObjectPtr<GstRTSPMediaFactory> factory(GST_RTSP_MEDIA_FACTORY(g_object_ref(mount->factory)));
+        mount->codec = codec;
+        gst_rtsp_media_factory_set_launch(
+            factory.get(),
+            launchDescription(mount->camera.streams, codec, stream, mount->camera.encoders.bitrateKbps(mount->profile)).c_str());
+    }
 }

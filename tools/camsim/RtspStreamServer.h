@@ -40,6 +40,8 @@ public:
     int port() const { return port_; }
     // Ends every session of a camera at once, as its reboot does.
     void closeSessions(int cameraIndex);
+    // New sessions of a camera get the codec the run does not use, or its own again.
+    void useOtherCodec(int cameraIndex, bool other);
 
 private:
     struct Mount;

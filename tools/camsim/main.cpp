@@ -150,7 +150,8 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
                             [&discovery] {
                                 if (discovery)
                                     discovery->hello();
-                            }});
+                            },
+                            [&rtsp](int camera, bool other) { rtsp.useOtherCodec(camera, other); }});
     for (OnvifEndpoint& endpoint : endpoints)
         endpoint.setFaults(&faults);
     faults.plan(planned);

@@ -62,12 +62,22 @@ std::chrono::seconds CameraFaults::clockShift(Clock::time_point now) const
     return now < until_[static_cast<std::size_t>(FaultKind::ClockJump)] ? clockShift_ : std::chrono::seconds(0);
 }
 
+std::optional<std::pair<int, int>> CameraFaults::mainSize(Clock::time_point now) const
+{
+    const std::lock_guard lock(guard_);
+    if (now >= until_[static_cast<std::size_t>(FaultKind::StreamChange)])
+        return std::nullopt;
+    return mainSize_;
+}
+
 void CameraFaults::begin(const FaultRequest& request, Clock::time_point now)
 {
     const std::lock_guard lock(guard_);
     until_[static_cast<std::size_t>(request.kind)] = now + std::chrono::seconds(request.seconds);
     if (request.kind == FaultKind::ClockJump)
         clockShift_ = std::chrono::seconds(request.values.at("by"));
+    if (request.kind == FaultKind::StreamChange)
+        mainSize_ = {static_cast<int>(request.values.at("width")), static_cast<int>(request.values.at("height"))};
 }
 
 void CameraFaults::rebootAt(Clock::time_point at)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 class TruthFile;
@@ -37,6 +38,8 @@ public:
     bool loginRefused(Clock::time_point now = Clock::now()) const { return active(FaultKind::PasswordChange, now); }
     // How far the camera's clock is off camsim's.
     std::chrono::seconds clockShift(Clock::time_point now = Clock::now()) const;
+    // The main profile's picture size while a stream change lasts.
+    std::optional<std::pair<int, int>> mainSize(Clock::time_point now = Clock::now()) const;
 
     // The controller's side.
     void begin(const FaultRequest& request, Clock::time_point now);
@@ -51,6 +54,7 @@ private:
     mutable std::mutex guard_;
     std::array<Clock::time_point, FaultKindCount> until_{};
     std::chrono::seconds clockShift_{0};
+    std::pair<int, int> mainSize_{0, 0};
     Clock::time_point booted_;
     std::chrono::system_clock::time_point bootTime_;
     std::uint32_t boot_;

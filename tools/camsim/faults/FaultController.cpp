@@ -57,6 +57,9 @@ void FaultController::start(const FaultRequest& request)
         camera.faults.rebootAt(now + seconds);
         effects_.closeSessions(request.camera);
         break;
+    case FaultKind::CodecChange:
+        effects_.otherCodec(request.camera, true);
+        break;
     case FaultKind::DropSubscriptions:
         effects_.dropSubscriptions(request.camera);
         break;
@@ -78,6 +81,8 @@ void FaultController::start(const FaultRequest& request)
         truth_.fault(request.camera, kind, "end", request.seconds, values);
         if (request.kind == FaultKind::Reboot)
             effects_.hello();
+        if (request.kind == FaultKind::CodecChange)
+            effects_.otherCodec(request.camera, false);
         return false;
     });
 }

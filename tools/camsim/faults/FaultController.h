@@ -23,6 +23,7 @@ public:
         std::function<void(int)> dropSubscriptions; // every pull-point ends
         std::function<void(int)> motionEvent;       // one motion event to every subscriber
         std::function<void()> hello;                // WS-Discovery Hello
+        std::function<void(int, bool)> otherCodec;  // new sessions get the other codec (or their own again)
     };
 
     FaultController(std::deque<Camera>& cameras, TruthFile& truth, Effects effects);

@@ -8,9 +8,11 @@
 namespace {
 
 constexpr std::array<const char*, FaultKindCount> Names{
-    "reboot", "freeze", "stall", "network-cut", "clock-jump", "drop-subscriptions", "event-storm", "password-change"};
+    "reboot", "freeze", "stall", "network-cut", "clock-jump", "drop-subscriptions", "event-storm", "password-change",
+    "stream-change", "codec-change"};
 
 constexpr long long DefaultStormRate = 10;
+constexpr long long DefaultChangedWidth = 320, DefaultChangedHeight = 240;
 
 } // namespace
 
@@ -58,6 +60,20 @@ void addFaultValue(FaultRequest& request, std::string_view name, std::string_vie
         request.values[named] = *rate;
         return;
     }
+    if (request.kind == FaultKind::StreamChange && name == "width") {
+        const auto width = boundedNumber(value, 64, 3840);
+        if (!width || *width % 8 != 0)
+            throw std::invalid_argument("width must be a multiple of 8 from 64 to 3840");
+        request.values[named] = *width;
+        return;
+    }
+    if (request.kind == FaultKind::StreamChange && name == "height") {
+        const auto height = boundedNumber(value, 48, 2160);
+        if (!height || *height % 2 != 0)
+            throw std::invalid_argument("height must be even, from 48 to 2160");
+        request.values[named] = *height;
+        return;
+    }
     throw std::invalid_argument(std::string(faultKindName(request.kind)) + " takes no value \"" + named + "\"");
 }
 
@@ -72,6 +88,10 @@ void checkFaultRequest(FaultRequest& request, int cameras)
         throw std::invalid_argument("clock-jump needs by=SECONDS");
     if (request.kind == FaultKind::EventStorm)
         request.values.emplace("rate", DefaultStormRate);
+    if (request.kind == FaultKind::StreamChange) {
+        request.values.emplace("width", DefaultChangedWidth);
+        request.values.emplace("height", DefaultChangedHeight);
+    }
 }
 
 FaultRequest readFaultQuery(std::string_view query, int camera, int cameras)

@@ -14,8 +14,10 @@ enum class FaultKind {
     DropSubscriptions, // every pull-point ends at once
     EventStorm,        // `rate` motion events a second
     PasswordChange,    // the account's password is another one
+    StreamChange,      // the main profile's picture takes another size mid-stream
+    CodecChange,       // new sessions get the other codec
 };
-inline constexpr int FaultKindCount = 8;
+inline constexpr int FaultKindCount = 10;
 
 const char* faultKindName(FaultKind kind);
 std::optional<FaultKind> parseFaultKind(std::string_view name);
@@ -25,7 +27,7 @@ struct FaultRequest {
     int camera = 0; // from 0
     FaultKind kind = FaultKind::Reboot;
     int seconds = 0;
-    std::map<std::string, long long> values; // by (clock-jump), rate (event-storm)
+    std::map<std::string, long long> values; // by (clock-jump), rate (event-storm), width and height (stream-change)
 };
 
 inline constexpr int LongestFaultSeconds = 3600;

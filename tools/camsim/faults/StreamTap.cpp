@@ -5,9 +5,10 @@
 
 #include <cstring>
 
-std::shared_ptr<StreamTap> StreamTap::attach(Camera& camera, std::size_t profile, GstElement* encoder)
+std::shared_ptr<StreamTap> StreamTap::attach(Camera& camera, std::size_t profile, VideoCodec codec,
+                                             GstElement* encoder)
 {
-    auto tap = std::make_shared<StreamTap>(camera, profile);
+    auto tap = std::make_shared<StreamTap>(camera, profile, codec);
     GstPad* pad = gst_element_get_static_pad(encoder, "src");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, passing, new std::shared_ptr<StreamTap>(tap),
                       [](gpointer held) { delete static_cast<std::shared_ptr<StreamTap>*>(held); });
@@ -15,8 +16,8 @@ std::shared_ptr<StreamTap> StreamTap::attach(Camera& camera, std::size_t profile
     return tap;
 }
 
-StreamTap::StreamTap(Camera& camera, std::size_t profile)
-    : camera_(camera), profile_(profile), fps_(camera.streams.profiles[profile].fps)
+StreamTap::StreamTap(Camera& camera, std::size_t profile, VideoCodec codec)
+    : camera_(camera), profile_(profile), codec_(codec), fps_(camera.streams.profiles[profile].fps)
 {
 }
 
@@ -59,12 +60,12 @@ GstPadProbeReturn StreamTap::pass(GstPad* pad, GstPadProbeInfo* info)
                                          : std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::system_clock::now().time_since_epoch())
                                                .count();
-    const std::string sei = frameStampNal(camera_.streams.codec, stamp);
+    const std::string sei = frameStampNal(codec_, stamp);
 
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return GST_PAD_PROBE_OK;
-    const std::size_t at = firstPictureOffset(camera_.streams.codec, map.data, map.size);
+    const std::size_t at = firstPictureOffset(codec_, map.data, map.size);
     GstBuffer* stamped = gst_buffer_new_allocate(nullptr, map.size + sei.size(), nullptr);
     GstMapInfo out;
     gst_buffer_map(stamped, &out, GST_MAP_WRITE);

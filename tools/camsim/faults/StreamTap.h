@@ -18,9 +18,10 @@ class StreamTap {
 public:
     // Taps `encoder`'s output (byte-stream, one access unit a buffer) for as
     // long as the encoder lives.
-    static std::shared_ptr<StreamTap> attach(Camera& camera, std::size_t profile, GstElement* encoder);
+    static std::shared_ptr<StreamTap> attach(Camera& camera, std::size_t profile, VideoCodec codec,
+                                             GstElement* encoder);
 
-    StreamTap(Camera& camera, std::size_t profile);
+    StreamTap(Camera& camera, std::size_t profile, VideoCodec codec);
 
     // The camera frame the stream's frame 0 is, in the camera's boot `boot`.
     void begin(std::uint64_t first, std::uint32_t boot);
@@ -32,6 +33,7 @@ private:
 
     Camera& camera_;
     const std::size_t profile_;
+    const VideoCodec codec_;
     const int fps_;
     std::atomic<std::uint64_t> first_{0};
     std::atomic<std::uint32_t> boot_{0};
