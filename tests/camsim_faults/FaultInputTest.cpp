@@ -1,7 +1,10 @@
 // What camsim reads from outside for its faults and its audit, on its own:
 // schedule lines and fault requests, the frame stamp in an access unit, and
 // the audit's reading of a run of frame numbers.
+#include "FrameRenderer.h"
+#include "Scene.h"
 #include "audit/FrameAudit.h"
+#include "audit/PictureCounter.h"
 #include "faults/FaultSchedule.h"
 #include "faults/FrameStamp.h"
 
@@ -182,6 +185,31 @@ TEST(FaultInput, AuditCountsEachBootAndNamesTheFault)
     EXPECT_EQ(result.gaps[0].fault, "reboot");
     EXPECT_EQ(result.outOfOrderFrames, 0u);
     EXPECT_EQ(result.unexplained, 0u);
+}
+
+// The number drawn in a frame reads back at every size a stream may have,
+// the corners of the counter included (zeros, wrapping).
+TEST(FaultInput, PictureCounterReadsTheDrawnNumberAtEverySize)
+{
+    const auto scene = std::make_shared<Scene>(0);
+    for (const auto& [width, height] : {std::pair{640, 480}, {352, 240}, {176, 144}, {1920, 1080}}) {
+        FrameRenderer renderer(scene, "Camera 1", width, height);
+        for (const std::uint64_t number : {0ULL, 7ULL, 1234567ULL, 9999999ULL, 10000003ULL}) {
+            FrameState state;
+            state.number = number;
+            const I420Image& frame = renderer.render(state);
+            EXPECT_EQ(readPictureCounter(frame.y(), width, height, width), number % CounterWrap)
+                << width << "x" << height << " #" << number;
+        }
+    }
+    // A picture without the counter (all grey) reads as nothing, and so
+    // does one too narrow for the whole counter: never a wrong number.
+    const std::vector<std::uint8_t> grey(640 * 480, 128);
+    EXPECT_FALSE(readPictureCounter(grey.data(), 640, 480, 640));
+    FrameRenderer narrow(scene, "Camera 1", 64, 48);
+    FrameState state;
+    state.number = 42;
+    EXPECT_FALSE(readPictureCounter(narrow.render(state).y(), 64, 48, 64));
 }
 
 } // namespace

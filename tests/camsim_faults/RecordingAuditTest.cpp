@@ -2,7 +2,8 @@
 // camsim stream, audited by camsim audit: a network cut during the recording
 // is one gap, exactly the frames the truth says the camera swallowed, named
 // after the cut; a recording without a fault has none; a folder of segments
-// reads as one recording. A file that is no video, or is cut short, is an
+// reads as one recording; a recording stripped of the SEI stamps is read
+// from the numbers in its pictures to the same result. A file that is no video, or is cut short, is an
 // error of its own. Recordings last a few seconds, not tens: the gap depends
 // on the cut alone, so a longer one would show nothing more.
 #include "CamsimProcess.h"
@@ -157,6 +158,11 @@ TEST_P(RecordingAudit, GapsAreTheFramesTheCameraSwallowed)
         ASSERT_EQ(ffmpeg.finish(30s), 0);
     }
 
+    if (std::string(c.name).find("without_stamps") != std::string::npos) {
+        std::ifstream in(recording, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(bytes.find("\xc4\xa1\x5e\x3d\x9b\x70\x4f\x6a"), std::string::npos) << "a stamp is still there";
+    }
     const auto audit = CamsimProcess::run({"audit", recording.string(), "--truth", truth});
     const std::regex summary("[\\s\\S]*\\{\"summary\": \\{\"frames\": ([0-9]+), \"gaps\": ([0-9]+), .*\"unexplained\": 0\\}\\}\n$");
     std::smatch match;
@@ -183,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
     Recorders, RecordingAudit,
     testing::Values(RecordingCase{"mkv_cut", {"-t", "6", "{}"}, "recording.mkv", true},
                     RecordingCase{"mp4_whole", {"-t", "4", "{}"}, "recording.mp4", false},
+                    // The stamps stripped as a recorder might: the numbers drawn in the pictures say the same.
+                    RecordingCase{"mkv_without_stamps_cut",
+                                  {"-t", "6", "-bsf:v", "filter_units=remove_types=6", "{}"},
+                                  "recording.mkv",
+                                  true},
                     RecordingCase{"ts_segments_cut",
                                   {"-t", "6", "-f", "segment", "-segment_time", "2", "{}/part%03d.ts"},
                                   "segments",

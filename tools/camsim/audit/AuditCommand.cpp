@@ -33,16 +33,21 @@ int runAudit(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 2;
     }
     try {
-        const std::vector<TruthFault> faults = truth.empty() ? std::vector<TruthFault>{} : readTruthFaults(truth);
+        const Truth told = truth.empty() ? Truth{} : readTruth(truth);
         RecordingFrames frames = readRecording(recording);
-        if (frames.stamps.empty())
-            throw UnreadableRecording(recording + ": no frame carries camsim's frame stamp");
+        if (frames.stamps.empty()) {
+            // A recorder dropped the stamps: the numbers drawn in the pictures tell the same.
+            frames = readRecordingPictures(recording, camera.value_or(1));
+            if (frames.stamps.empty())
+                throw UnreadableRecording(recording + ": no frame carries camsim's frame stamp or frame number");
+            clockFromSessions(frames.stamps, told.sessions);
+        }
         // One camera's frames: the one asked for, else the first one met.
         const int wanted = camera.value_or(frames.stamps.front().camera);
         std::erase_if(frames.stamps, [wanted](const FrameStamp& stamp) { return stamp.camera != wanted; });
         if (frames.stamps.empty())
             throw UnreadableRecording(recording + ": no frame of camera " + std::to_string(wanted));
-        AuditResult result = auditFrames(frames.stamps, faults);
+        AuditResult result = auditFrames(frames.stamps, told.faults);
         if (truth.empty()) {
             for (FrameRun& gap : result.gaps)
                 gap.fault.reset();

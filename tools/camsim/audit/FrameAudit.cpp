@@ -67,12 +67,13 @@ std::string runJson(const char* name, const FrameRun& run, bool withFault)
 
 } // namespace
 
-std::vector<TruthFault> readTruthFaults(const std::string& file)
+Truth readTruth(const std::string& file)
 {
     std::ifstream in(file);
     if (!in)
         throw std::runtime_error("cannot read the truth file " + file);
-    std::vector<TruthFault> faults;
+    Truth truth;
+    std::vector<TruthFault>& faults = truth.faults;
     std::map<std::pair<int, std::string>, std::size_t> open; // the fault under way per camera and kind
     for (std::string line; std::getline(in, line);) {
         if (line.size() > LongestTruthLine)
@@ -81,6 +82,9 @@ std::vector<TruthFault> readTruthFaults(const std::string& file)
         const auto state = field(line, "state");
         const auto camera = number(field(line, "camera"));
         const auto clock = number(field(line, "clock_ms"));
+        const auto first = number(field(line, "first"));
+        if (camera && clock && first && *first >= 0 && field(line, "session") == "start")
+            truth.sessions.push_back({static_cast<int>(*camera), *clock, static_cast<std::uint64_t>(*first)});
         if (!kind || !state || !camera || !clock)
             continue;
         const std::pair key{static_cast<int>(*camera), *kind};
@@ -97,7 +101,28 @@ std::vector<TruthFault> readTruthFaults(const std::string& file)
     // A fault the truth never saw end lasts to the end of the record.
     for (const auto& [key, index] : open)
         faults[index].endMs = INT64_MAX;
-    return faults;
+    return truth;
+}
+
+void clockFromSessions(std::vector<FrameStamp>& stamps, const std::vector<TruthSession>& sessions)
+{
+    std::map<std::uint32_t, const TruthSession*> bootSession;
+    for (FrameStamp& stamp : stamps) {
+        auto found = bootSession.find(stamp.boot);
+        if (found == bootSession.end()) {
+            const TruthSession* best = nullptr;
+            // A session's first frames may have been drawn just before it
+            // was told to play: two seconds of slack.
+            for (const TruthSession& session : sessions)
+                if (session.camera == stamp.camera && session.first <= stamp.frame + 2u * stamp.fps
+                    && (!best || session.first >= best->first))
+                    best = &session;
+            found = bootSession.emplace(stamp.boot, best).first;
+        }
+        if (const TruthSession* session = found->second; session && stamp.fps > 0)
+            stamp.clockMs = session->clockMs
+                + (static_cast<std::int64_t>(stamp.frame) - static_cast<std::int64_t>(session->first)) * 1000 / stamp.fps;
+    }
 }
 
 AuditResult auditFrames(const std::vector<FrameStamp>& stamps, const std::vector<TruthFault>& faults)

@@ -14,9 +14,26 @@ struct TruthFault {
     std::int64_t endMs = 0;
 };
 
-// The faults of a truth file (lines that are not a fault's start or end are
-// skipped). Throws std::runtime_error when the file cannot be read.
-std::vector<TruthFault> readTruthFaults(const std::string& file);
+// An RTSP session's start as the truth file tells it.
+struct TruthSession {
+    int camera = 0;
+    std::int64_t clockMs = 0;
+    std::uint64_t first = 0; // its first frame
+};
+
+struct Truth {
+    std::vector<TruthFault> faults;
+    std::vector<TruthSession> sessions;
+};
+
+// The faults and session starts of a truth file (other lines are skipped).
+// Throws std::runtime_error when the file cannot be read.
+Truth readTruth(const std::string& file);
+
+// Gives stamps read from pictures (no clock of their own) the clock their
+// frame number had, counted from the start of the camera's latest session
+// that began by the boot's first frame in the recording.
+void clockFromSessions(std::vector<FrameStamp>& stamps, const std::vector<TruthSession>& sessions);
 
 // A run of frames: missing (a gap), repeated or out of order.
 struct FrameRun {

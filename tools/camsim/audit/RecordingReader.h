@@ -20,3 +20,10 @@ struct RecordingFrames {
 };
 // Throws UnreadableRecording.
 RecordingFrames readRecording(const std::string& path);
+
+// The frame numbers drawn in the pictures, for a recording that lost its
+// stamps: every frame decoded and its counter read. Each stamp has only
+// `camera`, the frame rate and the number; a number that falls back by
+// more than two seconds' worth starts a new boot (1, 2, ...). Frames whose
+// counter cannot be read are counted as unstamped. Throws UnreadableRecording.
+RecordingFrames readRecordingPictures(const std::string& path, int camera);
