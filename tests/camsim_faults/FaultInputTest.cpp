@@ -19,6 +19,20 @@ struct BadInput {
     const char* error; // part of the message
 };
 
+// Each input refused by `read` with std::invalid_argument naming its reason.
+template <std::size_t N, typename Read>
+void expectRefused(const BadInput (&cases)[N], Read&& read)
+{
+    for (const BadInput& bad : cases) {
+        try {
+            read(bad.text);
+            ADD_FAILURE() << bad.text << " was taken";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(bad.error), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(FaultInput, ScheduleReadsKindsValuesAndRepeats)
 {
     const auto planned = readFaultSchedule("# comment\n\n 5 2 network-cut 3\n10 1 clock-jump 4 by=-3600 every 60\n"
@@ -55,14 +69,7 @@ TEST(FaultInput, MalformedScheduleLinesAreNamedByNumber)
         {"1 1 reboot 5 every 10 x=1", "line 2: every needs one PERIOD, last"},
         {"1 1 reboot 5 loud", "line 2: \"loud\" is neither"},
     };
-    for (const BadInput& bad : cases) {
-        try {
-            readFaultSchedule(std::string("1 1 reboot 5\n") + bad.text + "\n", 3);
-            ADD_FAILURE() << bad.text << " was taken";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_NE(std::string(error.what()).find(bad.error), std::string::npos) << error.what();
-        }
-    }
+    expectRefused(cases, [](const std::string& text) { readFaultSchedule("1 1 reboot 5\n" + text + "\n", 3); });
     EXPECT_THROW(readFaultSchedule(std::string(2000, '1') + "\n", 3), std::invalid_argument);
     EXPECT_THROW(readFaultScheduleFile("/nonexistent/schedule", 3), std::runtime_error);
 }
@@ -81,14 +88,7 @@ TEST(FaultInput, FaultRequestsAreCheckedAsTheScheduleIs)
         {"kind=stall&seconds=5&rate=3", "stall takes no value"},
         {"kind=stall&seconds=5&a=1&b=1&c=1&d=1&e=1&f=1&g=1&h=1&i=1", "too many values"},
     };
-    for (const BadInput& bad : cases) {
-        try {
-            readFaultQuery(bad.text, 0, 1);
-            ADD_FAILURE() << bad.text << " was taken";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_NE(std::string(error.what()).find(bad.error), std::string::npos) << error.what();
-        }
-    }
+    expectRefused(cases, [](const std::string& text) { readFaultQuery(text, 0, 1); });
     EXPECT_THROW(readFaultQuery("kind=reboot&seconds=5", 1, 1), std::invalid_argument);
 }
 

@@ -41,6 +41,14 @@ HttpAnswer plain(int status, std::string text)
     return {status, "text/plain; charset=utf-8", std::move(text) + "\n", {}};
 }
 
+// What camsim's own requests are given: the query, or else a form body.
+std::string_view queryOf(const HttpRequest& request)
+{
+    const auto query = request.target.find('?');
+    return query == std::string::npos ? std::string_view(request.body)
+                                      : std::string_view(request.target).substr(query + 1);
+}
+
 // "seconds=N" in a query or form body; `fallback` when absent.
 std::optional<int> secondsOf(const std::string& text, int fallback)
 {
@@ -281,9 +289,7 @@ void OnvifEndpoint::triggerMotion(const HttpRequest& request, HttpReply reply)
         return reply({405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "POST"}}});
     if (auto refused = digestRefusal(request))
         return reply(std::move(*refused));
-    const auto query = request.target.find('?');
-    const auto seconds =
-        secondsOf(query == std::string::npos ? request.body : request.target.substr(query + 1), MotionSeconds);
+    const auto seconds = secondsOf(std::string(queryOf(request)), MotionSeconds);
     if (!seconds)
         return reply(plain(400, "seconds must be a whole number from 1 to 3600"));
     camera_.motion.trigger(SceneMotion::Clock::now(), std::chrono::seconds(*seconds));
@@ -307,11 +313,8 @@ void OnvifEndpoint::startFault(const HttpRequest& request, HttpReply reply)
         return reply({405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "POST"}}});
     if (auto refused = digestRefusal(request))
         return reply(std::move(*refused));
-    const auto query = request.target.find('?');
     try {
-        const FaultRequest fault = readFaultQuery(
-            query == std::string::npos ? std::string_view(request.body) : std::string_view(request.target).substr(query + 1),
-            camera_.index, faults_->cameras());
+        const FaultRequest fault = readFaultQuery(queryOf(request), camera_.index, faults_->cameras());
         faults_->start(fault);
         reply(plain(200, std::string(faultKindName(fault.kind)) + " for " + std::to_string(fault.seconds) + " s"));
     } catch (const std::invalid_argument& error) {

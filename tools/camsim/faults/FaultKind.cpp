@@ -41,40 +41,41 @@ std::optional<long long> boundedNumber(std::string_view text, long long lowest, 
     return number;
 }
 
+namespace {
+
+// A value a kind takes, with its bounds and the reason given when it is out of them.
+struct ValueRule {
+    FaultKind kind;
+    const char* name;
+    long long lowest, highest;
+    long long step; // the value is a multiple of it
+    bool zero;      // 0 is allowed
+    const char* bounds;
+};
+
+const ValueRule ValueRules[] = {
+    {FaultKind::ClockJump, "by", -LongestClockJumpSeconds, LongestClockJumpSeconds, 1, false,
+     "by must be a whole number of seconds, not 0, within 10 years"},
+    {FaultKind::EventStorm, "rate", 1, HighestStormRate, 1, true, "rate must be from 1 to 1000 events a second"},
+    {FaultKind::StreamChange, "width", 64, 3840, 8, true, "width must be a multiple of 8 from 64 to 3840"},
+    {FaultKind::StreamChange, "height", 48, 2160, 2, true, "height must be even, from 48 to 2160"},
+};
+
+} // namespace
+
 void addFaultValue(FaultRequest& request, std::string_view name, std::string_view value)
 {
-    const std::string named(name);
-    if (request.kind == FaultKind::ClockJump && name == "by") {
-        const auto by = boundedNumber(value, -LongestClockJumpSeconds, LongestClockJumpSeconds);
-        if (!by || *by == 0)
-            throw std::invalid_argument("by must be a whole number of seconds, not 0, within ±"
-                                        + std::to_string(LongestClockJumpSeconds));
-        request.values[named] = *by;
+    for (const ValueRule& rule : ValueRules) {
+        if (rule.kind != request.kind || name != rule.name)
+            continue;
+        const auto number = boundedNumber(value, rule.lowest, rule.highest);
+        if (!number || *number % rule.step != 0 || (*number == 0 && !rule.zero))
+            throw std::invalid_argument(rule.bounds);
+        request.values[std::string(name)] = *number;
         return;
     }
-    if (request.kind == FaultKind::EventStorm && name == "rate") {
-        const auto rate = boundedNumber(value, 1, HighestStormRate);
-        if (!rate)
-            throw std::invalid_argument("rate must be from 1 to " + std::to_string(HighestStormRate)
-                                        + " events a second");
-        request.values[named] = *rate;
-        return;
-    }
-    if (request.kind == FaultKind::StreamChange && name == "width") {
-        const auto width = boundedNumber(value, 64, 3840);
-        if (!width || *width % 8 != 0)
-            throw std::invalid_argument("width must be a multiple of 8 from 64 to 3840");
-        request.values[named] = *width;
-        return;
-    }
-    if (request.kind == FaultKind::StreamChange && name == "height") {
-        const auto height = boundedNumber(value, 48, 2160);
-        if (!height || *height % 2 != 0)
-            throw std::invalid_argument("height must be even, from 48 to 2160");
-        request.values[named] = *height;
-        return;
-    }
-    throw std::invalid_argument(std::string(faultKindName(request.kind)) + " takes no value \"" + named + "\"");
+    throw std::invalid_argument(std::string(faultKindName(request.kind)) + " takes no value \"" + std::string(name)
+                                + "\"");
 }
 
 void checkFaultRequest(FaultRequest& request, int cameras)
