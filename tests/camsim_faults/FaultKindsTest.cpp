@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -225,6 +230,99 @@ TEST_F(FaultKinds, RebootCutsSessionsSilencesOnvifAndBootsAgainCountingFromZero)
     const auto counter = counterNow(after);
     ASSERT_TRUE(counter);
     EXPECT_LT(*counter, 25u * 3) << "the count did not start again at the reboot";
+}
+
+// Where camsim announces itself: a UDP socket of the test's own on loopback.
+class AnnouncementListener {
+public:
+    AnnouncementListener() : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~AnnouncementListener() { close(fd_); }
+    int port() const { return port_; }
+    // The next datagram; empty when none comes within `wait`.
+    std::string next(std::chrono::milliseconds wait)
+    {
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+            return "";
+        std::string datagram(65536, '\0');
+        const ssize_t size = recv(fd_, datagram.data(), datagram.size(), 0);
+        datagram.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+        return datagram;
+    }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// After its reboot the camera says Hello again, and only once it is back.
+TEST_F(FaultKinds, RebootEndsWithAHello)
+{
+    AnnouncementListener listener;
+    camsim.reset();
+    camsim = std::make_unique<CamsimProcess>(
+        1, std::vector<std::string>{"--truth", truth, "--discovery-port", "0", "--discovery-announce",
+                                    "127.0.0.1:" + std::to_string(listener.port())});
+    ASSERT_NE(listener.next(10s).find("/Hello</"), std::string::npos) << "no Hello at the start";
+    startFault("reboot", 1);
+    const std::string hello = listener.next(5s);
+    EXPECT_NE(hello.find("/Hello</"), std::string::npos) << hello;
+    EXPECT_GE(truthOf(truth, "reboot").end, 0) << "the Hello came before the reboot ended";
+    checkedTruth();
+}
+
+// A planned fault happens at its time from camsim's start and ends by itself;
+// a schedule with a bad line stops camsim with the line's number.
+TEST_F(FaultKinds, TheScheduleStartsFaultsAndABadLineIsNamed)
+{
+    const std::string schedule = truth + ".faults";
+    std::ofstream(schedule) << "# a stall a second in, for a second\n1 1 stall 1\n";
+    camsim.reset();
+    const std::int64_t before = nowMs();
+    camsim = std::make_unique<CamsimProcess>(1, std::vector<std::string>{"--truth", truth, "--faults", schedule});
+    kind = "stall";
+    seconds = 1;
+    TruthSpan span;
+    ASSERT_TRUE(waitFor([&] { return (span = truthOf(truth, kind)).end >= 0; }, 10s));
+    EXPECT_GE(span.start, before + 1000);
+    EXPECT_GE(span.end - span.start, 1000);
+
+    std::ofstream(schedule) << "1 1 stall 1\n1 1 stall 1 every 1\n";
+    const auto refused = CamsimProcess::run({"--port", "0", "--rtsp-port", "0", "--no-discovery", "--faults", schedule});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("fault schedule line 2: every needs a PERIOD longer"), std::string::npos) << refused.err;
+    std::filesystem::remove(schedule);
+}
+
+// Among 256 cameras the last one's fault starts while its request is answered.
+TEST_F(FaultKinds, AFaultStartsAtOnceOnTheLastOf256Cameras)
+{
+    camsim.reset();
+    camsim = std::make_unique<CamsimProcess>(256, std::vector<std::string>{"--truth", truth});
+    HttpCall call;
+    call.path = "/camsim/fault?kind=stall&seconds=1";
+    call.contentType = "text/plain";
+    sentMs = nowMs();
+    ASSERT_EQ(withDigest(camsim->onvifPort(255), call).status, 200);
+    answeredMs = nowMs();
+    std::ifstream in(truth);
+    const std::regex line("\\{\"clock_ms\": ([0-9]+), \"camera\": 256, \"fault\": \"stall\", \"state\": \"start\".*");
+    std::smatch match;
+    std::int64_t start = -1;
+    for (std::string text; std::getline(in, text);)
+        if (std::regex_match(text, match, line))
+            start = std::stoll(match[1]);
+    EXPECT_GE(start, sentMs);
+    EXPECT_LE(start, answeredMs);
 }
 
 TEST_F(FaultKinds, NetworkCutDropsOnvifAndRefusesNewSessionsUntilItEnds)
