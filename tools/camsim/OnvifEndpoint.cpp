@@ -2,12 +2,12 @@
 
 #include "AsciiCase.h"
 #include "Camera.h"
+#include "QueryValues.h"
 #include "SoapFault.h"
 #include "SoapRequest.h"
 #include "SoapResponse.h"
 #include "faults/FaultController.h"
 
-#include <charconv>
 
 namespace {
 
@@ -47,21 +47,6 @@ std::string_view queryOf(const HttpRequest& request)
     const auto query = request.target.find('?');
     return query == std::string::npos ? std::string_view(request.body)
                                       : std::string_view(request.target).substr(query + 1);
-}
-
-// "seconds=N" in a query or form body; `fallback` when absent.
-std::optional<int> secondsOf(const std::string& text, int fallback)
-{
-    const auto at = text.find("seconds=");
-    if (at == std::string::npos)
-        return fallback;
-    const char* begin = text.data() + at + 8;
-    const char* end = text.data() + text.size();
-    int seconds = 0;
-    const auto [stop, error] = std::from_chars(begin, end, seconds);
-    if (error != std::errc() || (stop != end && *stop != '&') || seconds < 1 || seconds > 3600)
-        return std::nullopt;
-    return seconds;
 }
 
 } // namespace
@@ -223,7 +208,8 @@ void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, 
                     write(later.body());
                     reply({200, SoapResponse::contentType(version), finished(later.text()), {}});
                 };
-            }};
+            },
+            http.client};
         if (!service.service->answer(request.operationName, request.operation, response.body(), context))
             throw faults::actionNotSupported(request.operationName);
         answer = {200, SoapResponse::contentType(version), finished(response.text()), {}};
@@ -289,17 +275,12 @@ void OnvifEndpoint::triggerMotion(const HttpRequest& request, HttpReply reply)
         return reply({405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "POST"}}});
     if (auto refused = digestRefusal(request))
         return reply(std::move(*refused));
-    const auto seconds = secondsOf(std::string(queryOf(request)), MotionSeconds);
+    const auto seconds = secondsOf(queryOf(request), MotionSeconds);
     if (!seconds)
         return reply(plain(400, "seconds must be a whole number from 1 to 3600"));
     camera_.motion.trigger(SceneMotion::Clock::now(), std::chrono::seconds(*seconds));
     events_.watchMotion();
     reply(plain(200, "motion for " + std::to_string(*seconds) + " s"));
-}
-
-bool OnvifEndpoint::unreachable() const
-{
-    return camera_.faults.unreachable();
 }
 
 bool OnvifEndpoint::refusingLogins() const

@@ -55,8 +55,6 @@ public:
     // Takes camsim's fault requests (none: they are not found).
     void setFaults(FaultController* faults) { faults_ = faults; }
     EventService& events() { return events_; }
-    // Cut off by a fault: its connections are dropped unanswered.
-    bool unreachable() const;
 
 private:
     enum class Carried { None, Token, Digest, Both };

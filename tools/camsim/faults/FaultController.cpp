@@ -43,6 +43,16 @@ gboolean FaultController::fire(gpointer data)
     return static_cast<Timer*>(data)->fired() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
+void FaultController::followReach(int camera)
+{
+    // Once the request that started it has its answer: that connection is
+    // one of those a cut closes.
+    add(0, [this, camera] {
+        effects_.cutOff(camera, cameras_[static_cast<std::size_t>(camera)].faults.unreachable());
+        return false;
+    });
+}
+
 void FaultController::start(const FaultRequest& request)
 {
     Camera& camera = cameras_[static_cast<std::size_t>(request.camera)];
@@ -56,6 +66,10 @@ void FaultController::start(const FaultRequest& request)
     case FaultKind::Reboot:
         camera.faults.rebootAt(now + seconds);
         effects_.closeSessions(request.camera);
+        followReach(request.camera);
+        break;
+    case FaultKind::NetworkCut:
+        followReach(request.camera);
         break;
     case FaultKind::CodecChange:
         effects_.otherCodec(request.camera, true);
@@ -79,6 +93,8 @@ void FaultController::start(const FaultRequest& request)
     }
     add(static_cast<guint>(request.seconds) * 1000, [this, request, kind, values] {
         truth_.fault(request.camera, kind, "end", request.seconds, values);
+        if (request.kind == FaultKind::Reboot || request.kind == FaultKind::NetworkCut)
+            followReach(request.camera);
         if (request.kind == FaultKind::Reboot)
             effects_.hello();
         if (request.kind == FaultKind::CodecChange)

@@ -20,6 +20,7 @@ public:
     // What the servers do for a fault, each for one camera (from 0).
     struct Effects {
         std::function<void(int)> closeSessions;     // every RTSP session of the camera ends
+        std::function<void(int, bool)> cutOff;      // ONVIF connections closed and new ones refused, or taken again
         std::function<void(int)> dropSubscriptions; // every pull-point ends
         std::function<void(int)> motionEvent;       // one motion event to every subscriber
         std::function<void()> hello;                // WS-Discovery Hello
@@ -41,6 +42,8 @@ private:
     struct Timer;
     void add(guint interval, std::function<bool()> fired);
     static gboolean fire(gpointer timer);
+    // The camera's ONVIF side cut off, or reachable again, as its faults say.
+    void followReach(int camera);
 
     std::deque<Camera>& cameras_;
     TruthFile& truth_;
