@@ -48,12 +48,18 @@ std::string replyType(const std::string& reply)
 
 JobMessenger::JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
                            const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace)
-    : player_(player),
-      dialogs_(dialogs),
-      txtServerIP_(txtServerIP),
-      txtServerPort_(txtServerPort),
-      timeoutSeconds_(timeoutSeconds),
-      trace_(trace)
+    : JobMessenger(
+          player, dialogs,
+          [txtServerIP, txtServerPort] {
+              return std::pair{txtServerIP->text().toStdString(), txtServerPort->text().toStdString()};
+          },
+          timeoutSeconds, trace)
+{
+}
+
+JobMessenger::JobMessenger(PlayerBinding& player, Dialogs& dialogs, ServerAddress server, int timeoutSeconds,
+                           Trace* trace)
+    : player_(player), dialogs_(dialogs), server_(std::move(server)), timeoutSeconds_(timeoutSeconds), trace_(trace)
 {
 }
 
@@ -131,8 +137,7 @@ std::string JobMessenger::SubmitParameter(const std::string& strParameter)
 std::string JobMessenger::send(const std::string& what)
 {
     const BusyPointer busy;
-    const std::string host = txtServerIP_->text().toStdString();
-    const std::string portText = txtServerPort_->text().toStdString();
+    const auto [host, portText] = server_();
     const std::string request = commandDocument().GetXml();
     const std::int32_t port = toInt32(portText);
     if (!trace_)

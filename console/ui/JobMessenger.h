@@ -2,8 +2,10 @@
 #include "MessageDocument.h"
 #include "RequestClient.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Dialogs;
 class PlayerBinding;
@@ -16,9 +18,15 @@ class Trace;
 // and the text of the last reply a command kept.
 class JobMessenger {
 public:
+    // The job server's host and port, as text, read at each request.
+    using ServerAddress = std::function<std::pair<std::string, std::string>()>;
+
     // Every request and its reply go to `trace` when one is given.
     JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
                  const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace = nullptr);
+    // Without a window: the server comes from `server`.
+    JobMessenger(PlayerBinding& player, Dialogs& dialogs, ServerAddress server, int timeoutSeconds,
+                 Trace* trace = nullptr);
 
     // Runs a job: a "RunOnlineJob" request carrying strInXML plus "NLSLocale".
     std::string SubmitRequest(const std::string& strProgID, const std::string& strCommand,
@@ -52,8 +60,7 @@ private:
 
     PlayerBinding& player_;
     Dialogs& dialogs_;
-    const QLineEdit* txtServerIP_;
-    const QLineEdit* txtServerPort_;
+    ServerAddress server_;
     int timeoutSeconds_;
     Trace* trace_;
     std::unique_ptr<MessageDocument> commandDoc_;

@@ -9,11 +9,16 @@
 
 void PresetCommands::SendPresetCommand(const std::string& command, std::int16_t presetNo)
 {
+    SendPresetCommand(command, presetNo, txtPresetName_->text().toStdString());
+}
+
+void PresetCommands::SendPresetCommand(const std::string& command, std::int16_t presetNo,
+                                       const std::string& presetName)
+{
     envelope_.send(
         [&] {
             DeviceCommand described = DeviceCommand::standard(envelope_.device(), command);
-            described.values = {{"PresetNo", std::to_string(presetNo)},
-                                {"PresetName", txtPresetName_->text().toStdString()}};
+            described.values = {{"PresetNo", std::to_string(presetNo)}, {"PresetName", presetName}};
             return described;
         },
         ReplyHandling::Presented);

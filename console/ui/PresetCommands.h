@@ -20,6 +20,8 @@ public:
     // "GoPreset", "SetPreset" or "RemovePreset" with the position number; the
     // reply is kept and shown, a refusal does not stop the caller.
     void SendPresetCommand(const std::string& command, std::int16_t presetNo);
+    // The same with the preset's name given, not read from the form.
+    void SendPresetCommand(const std::string& command, std::int16_t presetNo, const std::string& presetName);
     // Reads the device's own preset names into devicePresetNames.
     void GetDevicePresets();
     // Tells the device to patrol every position that has a name.
