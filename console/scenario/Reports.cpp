@@ -42,11 +42,16 @@ std::size_t tests(const RunResult& run)
     return count;
 }
 
+// The sum of the test cases' times: the rows', or the steps'.
 double totalSeconds(const RunResult& run)
 {
     double total = 0;
     for (const CaseResult& c : run.cases)
-        total += c.seconds;
+        if (run.rows)
+            total += c.seconds;
+        else
+            for (const StepResult& step : c.steps)
+                total += step.seconds;
     return total;
 }
 

@@ -24,6 +24,7 @@ public:
 struct Written {
     std::string text;
     Place place;
+    int quoted = 0; // 1 when the text stands in quotes after the place
 };
 
 // One step: a console action by its tester's name, its values, and what is

@@ -57,7 +57,8 @@ private:
     {
         if (!node.IsScalar())
             throw ScenarioError(at(node), "expected " + what + " as a plain value");
-        return {node.Scalar(), at(node)};
+        // yaml-cpp tags a quoted scalar "!".
+        return {node.Scalar(), at(node), node.Tag() == "!" ? 1 : 0};
     }
 
     void readSettings(const YAML::Node& node, Scenario& scenario)
@@ -273,7 +274,7 @@ std::string substituted(const Written& value, const Variables& variables)
         const std::optional<std::string> found = variables(name);
         if (!found) {
             Place place = value.place;
-            place.column += static_cast<int>(at);
+            place.column += value.quoted + static_cast<int>(at);
             throw ScenarioError(place, "no value for the variable ${" + name + "}: expected it from --set, the "
                                        "environment or the rows");
         }
