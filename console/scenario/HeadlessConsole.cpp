@@ -1,10 +1,9 @@
 #include "HeadlessConsole.h"
 
-#include "ConsoleApplication.h"
 
 HeadlessConsole::HeadlessConsole(const ConsoleSettings& settings, const std::string& programFolder)
     : trace(static_cast<std::size_t>(settings.TraceEntries)),
-      player([this, settings, programFolder] { return streamingSettingsOf(settings, programFolder, trace); }),
+      player(settings, programFolder, trace),
       tracedPlayer(player, trace),
       binding(tracedPlayer),
       messenger(binding, dialogs, [this] { return server; }, settings.JobTimeoutSeconds, &trace),

@@ -1,8 +1,8 @@
 #include "PlayerOnDemand.h"
 
-#include "StreamingPlayer.h"
+#include "LoadedModule.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -10,34 +10,18 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// The one application of the process, for the player's widget and its
-// event loop; it needs no display.
-void ensureApplication()
+PlayerOnDemand::PlayerOnDemand(ConsoleSettings settings, std::string programFolder, Trace& trace)
+    : settings_(std::move(settings)), programFolder_(std::move(programFolder)), trace_(trace)
 {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "orvane-run";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
 }
-
-} // namespace
-
-PlayerOnDemand::PlayerOnDemand(MakeSettings settings) : settings_(std::move(settings)) {}
 
 PlayerOnDemand::~PlayerOnDemand() = default;
 
-StreamingPlayer& PlayerOnDemand::player()
+ScenarioPlayer& PlayerOnDemand::player()
 {
     if (!player_) {
-        ensureApplication();
-        player_ = std::make_unique<StreamingPlayer>(settings_());
-        player_->resize(player_->sizeHint());
+        auto* make = LoadedModule::named("orvane_scenario_player").entry<ScenarioPlayerEntry>(ScenarioPlayerSymbol);
+        player_.reset(make(settings_, programFolder_, trace_));
         if (sink_)
             player_->setMessageSink(sink_);
         if (location_)

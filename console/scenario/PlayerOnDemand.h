@@ -1,20 +1,21 @@
 #pragma once
+#include "ConsoleSettings.h"
 #include "PlayerControl.h"
-#include "StreamingSettings.h"
+#include "ScenarioPlayer.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
-class StreamingPlayer;
+class Trace;
 
 // The streaming player, made (with the application and its offscreen window
-// system) at the first call that needs it, so a scenario of job steps starts
-// without either. Before that, no camera is current and removing cameras
-// does nothing.
+// system, from the module orvane_scenario_player) at the first call that
+// needs it, so a scenario of job steps starts without either. Before that,
+// no camera is current and removing cameras does nothing.
 class PlayerOnDemand : public PlayerControl {
 public:
-    using MakeSettings = std::function<StreamingSettings()>;
-    explicit PlayerOnDemand(MakeSettings settings);
+    PlayerOnDemand(ConsoleSettings settings, std::string programFolder, Trace& trace);
     ~PlayerOnDemand() override;
 
     Variant invoke(DispId id, InvokeKind kind, VariantList& args) override;
@@ -22,15 +23,17 @@ public:
     void setAlarmLocation(AlarmLocation location) override;
 
     // The player once made; nullptr before.
-    StreamingPlayer* made() const { return player_.get(); }
+    const ScenarioPlayer* made() const { return player_.get(); }
 
 private:
-    StreamingPlayer& player();
+    ScenarioPlayer& player();
 
-    MakeSettings settings_;
+    ConsoleSettings settings_;
+    std::string programFolder_;
+    Trace& trace_;
     MessageSink sink_;
     AlarmLocation location_;
-    std::unique_ptr<StreamingPlayer> player_;
+    std::unique_ptr<ScenarioPlayer> player_;
 };
 
 // Serves the application's events (once it exists) until `done` holds or the

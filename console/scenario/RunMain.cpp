@@ -96,7 +96,7 @@ struct Case {
 
 void printProgress(const std::string& caseName, const StepResult& step)
 {
-    std::printf("%s%3d %-14s %8.3f s  %s\n", caseName.empty() ? "" : (caseName + "  ").c_str(), step.number,
+    std::printf("%s%3d %-14s %9.4f s  %s\n", caseName.empty() ? "" : (caseName + "  ").c_str(), step.number,
                 step.action.c_str(), step.seconds, step.passed ? "passed" : ("FAILED  " + step.message).c_str());
     std::fflush(stdout);
 }
@@ -160,9 +160,12 @@ int main(int argc, char** argv)
         return CannotRun;
     }
     std::size_t failed = 0;
-    for (const CaseResult& c : run.cases)
+    double seconds = 0;
+    for (const CaseResult& c : run.cases) {
         failed += c.passed() ? 0 : 1;
-    std::printf("%s: %zu of %zu %s passed\n", run.scenario.c_str(), run.cases.size() - failed, run.cases.size(),
-                run.rows ? "rows" : "runs");
+        seconds += c.seconds;
+    }
+    std::printf("%s: %zu of %zu %s passed in %.6f s\n", run.scenario.c_str(), run.cases.size() - failed,
+                run.cases.size(), run.rows ? "rows" : "runs", seconds);
     return failed ? OneFailed : AllHeld;
 }

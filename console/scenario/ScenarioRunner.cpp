@@ -6,9 +6,6 @@
 #include "HeadlessConsole.h"
 #include "MessageDocument.h"
 #include "NumericConversion.h"
-#include "StreamingPlayer.h"
-
-#include <QImage>
 
 #include <chrono>
 #include <cstdlib>
@@ -46,6 +43,16 @@ std::vector<std::string> statusParts(const std::string& line)
             return parts;
         start = end + separator.size();
     }
+}
+
+// The entries added since the trace counted `from` that it still keeps.
+std::vector<std::shared_ptr<const TraceEntry>> entriesSince(const Trace& trace, std::uint64_t from)
+{
+    const std::uint64_t mine = trace.added() - from;
+    auto entries = trace.entries();
+    if (entries.size() > mine)
+        entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(mine));
+    return entries;
 }
 
 std::string safeName(const std::string& text)
@@ -114,12 +121,7 @@ StepResult ScenarioRunner::runStep(const Step& step, int number)
     if (step.expect.count("stream") || step.expect.count("fps") || step.expect.count("motion"))
         snapshot(result);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // The entries of this step: those added since it began that are still kept.
-    const auto entries = console_->trace.entries();
-    const std::uint64_t added = console_->trace.added();
-    const std::uint64_t mine = added - traceFrom;
-    const std::size_t first = entries.size() > mine ? entries.size() - static_cast<std::size_t>(mine) : 0;
-    result.trace.assign(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end());
+    result.trace = entriesSince(console_->trace, traceFrom);
     return result;
 }
 
@@ -225,7 +227,7 @@ void ScenarioRunner::act(const Step& step)
             if (until == "live" || until == "lost")
                 return streamState() == until;
             if (until == "motion-start" || until == "motion-end") {
-                const auto parts = statusParts(c.player.made() ? c.player.made()->statusLine().toStdString() : "");
+                const auto parts = statusParts(c.player.made() ? c.player.made()->statusLine() : "");
                 const bool motion = std::find(parts.begin(), parts.end(), "motion") != parts.end();
                 return motion == (until == "motion-start");
             }
@@ -241,25 +243,22 @@ void ScenarioRunner::act(const Step& step)
 
 void ScenarioRunner::snapshot(StepResult& result)
 {
-    const StreamingPlayer* player = console_->player.made();
+    const ScenarioPlayer* player = console_->player.made();
     if (snapshots_.empty() || !player)
-        return;
-    const QImage picture = player->picture();
-    if (picture.isNull())
         return;
     std::filesystem::create_directories(snapshots_);
     const std::string file =
         (caseName_.empty() ? "" : safeName(caseName_) + "-") + "step-" + std::to_string(result.number) + ".png";
-    if (picture.save(QString::fromStdString((std::filesystem::path(snapshots_) / file).string()), "PNG"))
+    if (player->savePicture((std::filesystem::path(snapshots_) / file).string()))
         result.snapshotFile = file;
 }
 
 std::string ScenarioRunner::streamState() const
 {
-    const StreamingPlayer* player = console_->player.made();
+    const ScenarioPlayer* player = console_->player.made();
     if (!player)
         return "no camera";
-    for (const std::string& part : statusParts(player->statusLine().toStdString())) {
+    for (const std::string& part : statusParts(player->statusLine())) {
         for (const char* state : {"connecting", "paused", "decoding off", "live"})
             if (part == state)
                 return part;
@@ -274,11 +273,9 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
     HeadlessConsole& c = *console_;
     // The job exchange of the step, if it made one.
     std::shared_ptr<const TraceEntry> job;
-    const auto entries = c.trace.entries();
-    const std::uint64_t since = c.trace.added() - traceFrom;
-    for (std::size_t k = entries.size() > since ? entries.size() - since : 0; k < entries.size(); ++k)
-        if (entries[k]->kind == TraceEntry::Kind::Job)
-            job = entries[k];
+    for (const auto& entry : entriesSince(c.trace, traceFrom))
+        if (entry->kind == TraceEntry::Kind::Job)
+            job = entry;
     const std::string exchange = job ? job->what + ": " : "";
     MessageDocument reply;
     if (job && !c.messenger.lastReply().empty())
@@ -309,10 +306,10 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
             const double least = std::stod(want);
             int seen = 0;
             const auto fast = [&] {
-                const StreamingPlayer* player = c.player.made();
+                const ScenarioPlayer* player = c.player.made();
                 if (!player)
                     return false;
-                for (const std::string& part : statusParts(player->statusLine().toStdString()))
+                for (const std::string& part : statusParts(player->statusLine()))
                     if (part.size() > 4 && part.compare(part.size() - 4, 4, " fps") == 0)
                         seen = std::atoi(part.c_str());
                 return seen >= least;
@@ -322,8 +319,8 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
         } else if (key == "motion") {
             const bool on = want == "true" || want == "yes" || want == "start";
             const auto seen = [&] {
-                const StreamingPlayer* player = c.player.made();
-                const auto parts = statusParts(player ? player->statusLine().toStdString() : "");
+                const ScenarioPlayer* player = c.player.made();
+                const auto parts = statusParts(player ? player->statusLine() : "");
                 return (std::find(parts.begin(), parts.end(), "motion") != parts.end()) == on;
             };
             if (!serveEventsUntil(seen, step.timeoutSeconds))
@@ -348,10 +345,8 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
     const auto text = step.expect.find("trace.text");
     if (kind != step.expect.end() || text != step.expect.end()) {
         const auto matches = [&] {
-            const auto all = c.trace.entries();
-            const std::uint64_t count = c.trace.added() - traceFrom;
-            for (std::size_t k = all.size() > count ? all.size() - count : 0; k < all.size(); ++k) {
-                const TraceEntry& entry = *all[k];
+            for (const auto& kept : entriesSince(c.trace, traceFrom)) {
+                const TraceEntry& entry = *kept;
                 if (kind != step.expect.end() && kindName(entry.kind) != kind->second.text)
                     continue;
                 if (text != step.expect.end() && (entry.what + " " + entry.outcome).find(text->second.text) ==

@@ -1,12 +1,9 @@
 #include "JobMessenger.h"
 
-#include "BusyPointer.h"
 #include "Dialogs.h"
 #include "NumericConversion.h"
 #include "PlayerBinding.h"
 #include "Trace.h"
-
-#include <QLineEdit>
 
 #include <chrono>
 #include <exception>
@@ -46,20 +43,14 @@ std::string replyType(const std::string& reply)
 
 } // namespace
 
-JobMessenger::JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
-                           const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace)
-    : JobMessenger(
-          player, dialogs,
-          [txtServerIP, txtServerPort] {
-              return std::pair{txtServerIP->text().toStdString(), txtServerPort->text().toStdString()};
-          },
-          timeoutSeconds, trace)
-{
-}
-
 JobMessenger::JobMessenger(PlayerBinding& player, Dialogs& dialogs, ServerAddress server, int timeoutSeconds,
-                           Trace* trace)
-    : player_(player), dialogs_(dialogs), server_(std::move(server)), timeoutSeconds_(timeoutSeconds), trace_(trace)
+                           Trace* trace, WhileBusy whileBusy)
+    : player_(player),
+      dialogs_(dialogs),
+      server_(std::move(server)),
+      whileBusy_(std::move(whileBusy)),
+      timeoutSeconds_(timeoutSeconds),
+      trace_(trace)
 {
 }
 
@@ -136,7 +127,7 @@ std::string JobMessenger::SubmitParameter(const std::string& strParameter)
 
 std::string JobMessenger::send(const std::string& what)
 {
-    const BusyPointer busy;
+    const std::shared_ptr<void> busy = whileBusy_ ? whileBusy_() : nullptr;
     const auto [host, portText] = server_();
     const std::string request = commandDocument().GetXml();
     const std::int32_t port = toInt32(portText);

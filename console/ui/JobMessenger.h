@@ -21,12 +21,19 @@ public:
     // The job server's host and port, as text, read at each request.
     using ServerAddress = std::function<std::pair<std::string, std::string>()>;
 
-    // Every request and its reply go to `trace` when one is given.
+    // Something held while a request waits on the server (the window's busy
+    // pointer); nothing when empty.
+    using WhileBusy = std::function<std::shared_ptr<void>()>;
+
+    // The window's: the server named by its fields, the busy pointer shown
+    // while a request waits. Every request and its reply go to `trace` when
+    // one is given.
     JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
                  const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace = nullptr);
-    // Without a window: the server comes from `server`.
+    // Without a window: the server comes from `server`, and nothing links
+    // the widgets.
     JobMessenger(PlayerBinding& player, Dialogs& dialogs, ServerAddress server, int timeoutSeconds,
-                 Trace* trace = nullptr);
+                 Trace* trace = nullptr, WhileBusy whileBusy = {});
 
     // Runs a job: a "RunOnlineJob" request carrying strInXML plus "NLSLocale".
     std::string SubmitRequest(const std::string& strProgID, const std::string& strCommand,
@@ -61,6 +68,7 @@ private:
     PlayerBinding& player_;
     Dialogs& dialogs_;
     ServerAddress server_;
+    WhileBusy whileBusy_;
     int timeoutSeconds_;
     Trace* trace_;
     std::unique_ptr<MessageDocument> commandDoc_;

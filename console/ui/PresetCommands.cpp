@@ -5,13 +5,6 @@
 #include "MessageDocument.h"
 #include "PresetBlockScanner.h"
 
-#include <QLineEdit>
-
-void PresetCommands::SendPresetCommand(const std::string& command, std::int16_t presetNo)
-{
-    SendPresetCommand(command, presetNo, txtPresetName_->text().toStdString());
-}
-
 void PresetCommands::SendPresetCommand(const std::string& command, std::int16_t presetNo,
                                        const std::string& presetName)
 {
