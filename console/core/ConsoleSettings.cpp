@@ -67,5 +67,6 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
     source.read("TalkSource", settings.TalkSource);
     source.read("TraceFile", settings.TraceFile);
     source.read("TraceEntries", settings.TraceEntries);
+    source.read("RecordScenarioTo", settings.RecordScenarioTo);
     return settings;
 }

@@ -37,6 +37,9 @@ struct ConsoleSettings {
     std::string TraceFile;
     // How many entries the trace window keeps.
     int TraceEntries = 10000;
+    // A file the window writes what the tester does to, as a scenario for
+    // orvane-run; empty: nothing is recorded.
+    std::string RecordScenarioTo;
 
     static ConsoleSettings load(const std::string& programFolder);
 };

@@ -6,6 +6,7 @@
 #include "HeadlessConsole.h"
 #include "MessageDocument.h"
 #include "NumericConversion.h"
+#include "ScenarioRecorder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -30,21 +31,6 @@ std::pair<std::string, std::string> hostAndPort(const std::string& text)
     return {target.host, target.port};
 }
 
-// The parts of the player's status line ("camera · profile · 25 fps · live").
-std::vector<std::string> statusParts(const std::string& line)
-{
-    std::vector<std::string> parts;
-    const std::string separator = " · ";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = line.find(separator, start);
-        parts.push_back(line.substr(start, end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + separator.size();
-    }
-}
-
 // The entries added since the trace counted `from` that it still keeps.
 std::vector<std::shared_ptr<const TraceEntry>> entriesSince(const Trace& trace, std::uint64_t from)
 {
@@ -53,6 +39,13 @@ std::vector<std::shared_ptr<const TraceEntry>> entriesSince(const Trace& trace, 
     if (entries.size() > mine)
         entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(mine));
     return entries;
+}
+
+// The node's saved presets, as the window loads them into its list.
+void loadPresets(HeadlessConsole& c)
+{
+    c.messenger.compose().SetValue("NodeKey", c.device.NodeKey, 0);
+    c.messenger.ShowMessage(c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey"), true, "", "");
 }
 
 std::string safeName(const std::string& text)
@@ -155,6 +148,9 @@ void ScenarioRunner::act(const Step& step)
         c.binding.addCamera(args);
         c.device = {args.nodeKey,   "V", args.deviceLib, args.networkIP, std::to_string(args.networkPort),
                     args.account, args.password, std::to_string(args.channel)};
+        // As the window's Add, the node's saved presets are loaded next.
+        if (!c.server.first.empty())
+            loadPresets(c);
     } else if (a == "remove-camera") {
         c.binding.removeCameras();
     } else if (a == "play" || a == "pause") {
@@ -195,8 +191,7 @@ void ScenarioRunner::act(const Step& step)
     } else if (a == "do-off") {
         c.digitalOutput.cmdDOOFF_Click();
     } else if (a == "preset-list") {
-        c.messenger.compose().SetValue("NodeKey", c.device.NodeKey, 0);
-        c.messenger.ShowMessage(c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey"), true, "", "");
+        loadPresets(c);
     } else if (a == "preset-choose" || a == "preset-save" || a == "preset-remove") {
         // As the window's preset controls: nothing is sent without a camera.
         if (!c.envelope.cameraIsCurrent())
@@ -227,7 +222,7 @@ void ScenarioRunner::act(const Step& step)
             if (until == "live" || until == "lost")
                 return streamState() == until;
             if (until == "motion-start" || until == "motion-end") {
-                const auto parts = statusParts(c.player.made() ? c.player.made()->statusLine() : "");
+                const auto parts = statusLineParts(c.player.made() ? c.player.made()->statusLine() : "");
                 const bool motion = std::find(parts.begin(), parts.end(), "motion") != parts.end();
                 return motion == (until == "motion-start");
             }
@@ -256,16 +251,7 @@ void ScenarioRunner::snapshot(StepResult& result)
 std::string ScenarioRunner::streamState() const
 {
     const ScenarioPlayer* player = console_->player.made();
-    if (!player)
-        return "no camera";
-    for (const std::string& part : statusParts(player->statusLine())) {
-        for (const char* state : {"connecting", "paused", "decoding off", "live"})
-            if (part == state)
-                return part;
-        if (part.rfind("lost", 0) == 0)
-            return "lost";
-    }
-    return "no camera";
+    return player ? streamStateOf(player->statusLine()) : "no camera";
 }
 
 std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
@@ -309,7 +295,7 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
                 const ScenarioPlayer* player = c.player.made();
                 if (!player)
                     return false;
-                for (const std::string& part : statusParts(player->statusLine()))
+                for (const std::string& part : statusLineParts(player->statusLine()))
                     if (part.size() > 4 && part.compare(part.size() - 4, 4, " fps") == 0)
                         seen = std::atoi(part.c_str());
                 return seen >= least;
@@ -320,7 +306,7 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
             const bool on = want == "true" || want == "yes" || want == "start";
             const auto seen = [&] {
                 const ScenarioPlayer* player = c.player.made();
-                const auto parts = statusParts(player ? player->statusLine() : "");
+                const auto parts = statusLineParts(player ? player->statusLine() : "");
                 return (std::find(parts.begin(), parts.end(), "motion") != parts.end()) == on;
             };
             if (!serveEventsUntil(seen, step.timeoutSeconds))

@@ -16,6 +16,7 @@
 #include "PresetEditor.h"
 #include "PresetList.h"
 #include "ReadableDialogs.h"
+#include "ScenarioRecorder.h"
 #include "VideoSettings.h"
 
 #include <QWidget>
@@ -75,11 +76,16 @@ private:
     // Connects a control's signal to a handler run through the dispatcher.
     template <typename Sender, typename Signal>
     void handle(Sender* sender, Signal signal, std::function<void()> handler);
+    // A handler whose action, once done, is recorded as a scenario step
+    // (RecordScenarioTo).
+    std::function<void()> recorded(std::function<void()> handler, std::function<void()> record);
 
     ConsoleSettings settings_;
     std::string programFolder_;
     Trace& trace_;
     TraceWindow* traceWindow_ = nullptr;
+    // Notes the boxes the window shows, for the recorded steps.
+    ScenarioRecorder recorder_;
     // Every box the window shows passes here first.
     ReadableDialogs dialogs_;
     HandlerDispatcher dispatcher_;
