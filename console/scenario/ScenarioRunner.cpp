@@ -209,6 +209,7 @@ void ScenarioRunner::act(const Step& step)
                       AlarmLineSender::Timeout, -1);
     } else if (a == "listen-alarms") {
         alarms_.reset();
+        alarmsWaitedFor_ = 0;
         alarms_ = std::make_unique<AlarmListener>(std::stoi(value));
     } else if (a == "wait") {
         if (step.values.count("seconds")) {
@@ -217,7 +218,7 @@ void ScenarioRunner::act(const Step& step)
         }
         const std::string until = step.values.at("until").text;
         const std::uint64_t traceAt = c.trace.added();
-        const std::size_t alarmsAt = alarms_ ? alarms_->lines().size() : 0;
+
         const auto reached = [&] {
             if (until == "live" || until == "lost")
                 return streamState() == until;
@@ -226,8 +227,13 @@ void ScenarioRunner::act(const Step& step)
                 const bool motion = std::find(parts.begin(), parts.end(), "motion") != parts.end();
                 return motion == (until == "motion-start");
             }
+            // A line no wait has taken yet, even one that came before this step.
+            if (until == "alarm" && alarms_ && alarms_->lines().size() > alarmsWaitedFor_) {
+                alarmsWaitedFor_ = alarms_->lines().size();
+                return true;
+            }
             if (until == "alarm")
-                return alarms_ && alarms_->lines().size() > alarmsAt;
+                return false;
             return c.trace.added() > traceAt;
         };
         if (!serveEventsUntil(reached, step.timeoutSeconds))

@@ -43,4 +43,5 @@ private:
     std::string caseName_;
     std::unique_ptr<HeadlessConsole> console_;
     std::unique_ptr<AlarmListener> alarms_;
+    std::size_t alarmsWaitedFor_ = 0; // the lines that waits have taken
 };

@@ -4,9 +4,17 @@
 #include "CamsimProcess.h"
 #include "JobsimLog.h"
 #include "JobsimProcess.h"
+#include "LoopbackPort.h"
 #include "RunnerProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 
 #include <filesystem>
@@ -154,6 +162,62 @@ steps:
     ASSERT_NE(failed, std::string::npos) << junit;
     EXPECT_NE(junit.find("NotAuthorized", failed), std::string::npos) << junit;
     EXPECT_EQ(junit.find(Password), std::string::npos);
+}
+
+// A connection to 127.0.0.1:port, tried until the runner listens there (at
+// most 10 s); -1 when it never did.
+int connectWhenListening(std::uint16_t port)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        ::close(fd);
+        // The runner has not bound the port yet: it is starting.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+// Peers of the runner's alarm listener that flood it and that say nothing:
+// it takes a bounded part of each and goes on serving the next.
+TEST_F(ScenarioRun, TheAlarmListenerOutlastsAFloodAndASilentPeer)
+{
+    std::uint16_t port = 0;
+    ::close(bindLoopback(port)); // a free port for the runner to listen on
+    const std::string scenario = folder.write("alarms.yaml", R"(name: alarms
+steps:
+  - listen-alarms: "${ALARM_PORT}"
+  - wait: {until: alarm}
+    timeout: 10
+  - send-alarm: {to: "127.0.0.1:${ALARM_PORT}", location: Gate}
+    expect: {alarm: Gate}
+    timeout: 10
+)");
+    // 64 KiB without a line end, the connection kept open; then a connection
+    // that sends nothing; both stay open until the run ends, past the
+    // listener's 2 s for a connection.
+    int flood = -1;
+    int silent = -1;
+    std::thread peers([port, &flood, &silent] {
+        flood = connectWhenListening(port);
+        const std::string bytes(64 * 1024, 'A');
+        if (flood >= 0)
+            (void)!::send(flood, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        silent = connectWhenListening(port);
+    });
+    const RunnerOutcome run = runScenario({scenario, "--set", "ALARM_PORT=" + std::to_string(port)});
+    peers.join();
+    ::close(flood);
+    ::close(silent);
+    EXPECT_GE(flood, 0);
+    EXPECT_GE(silent, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
 }
 
 } // namespace
