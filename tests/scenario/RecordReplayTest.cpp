@@ -1,7 +1,8 @@
 // A session done in the real window (offscreen, the streaming player, a real
-// camsim and jobsim) is recorded as a scenario, and orvane-run replays it
-// against fresh stand-ins with every verdict passing.
+// camsim and jobsim, an Access catalogue) is recorded as a scenario, and
+// orvane-run replays it against fresh stand-ins with every verdict passing.
 #include "CamsimProcess.h"
+#include "CatalogueFiles.h"
 #include "ConsoleSettings.h"
 #include "Form1.h"
 #include "FormControls.h"
@@ -15,10 +16,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -49,6 +52,23 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
         jobPort = jobsim.port();
         cameraPort = camsim.onvifPort();
 
+        // The catalogue beside the program's folder holds the camera.
+        Device porch;
+        porch.nodeKey = "A7!B1!C1!D1";
+        porch.location = "Porch";
+        porch.parentDeviceKey = "53";
+        porch.deviceKey = "100";
+        porch.deviceLib = "di_DLinkCam3";
+        porch.imageId = "1";
+        porch.deviceNode = "1";
+        porch.networkIp = "127.0.0.1";
+        porch.networkPort = std::to_string(cameraPort);
+        porch.deviceAccount = "root";
+        porch.devicePassword = Password;
+        std::filesystem::create_directories(folder.path() + "/bin");
+        std::filesystem::create_directories(folder.path() + "/DB");
+        writeAccessCatalogue(folder.path() + "/DB/Catalogue.mdb", {porch});
+
         ConsoleSettings settings;
         settings.RecordScenarioTo = recording;
         Trace trace;
@@ -56,15 +76,16 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
         StreamingSettings streaming;
         streaming.cameraTimeoutSeconds = 5;
         auto* player = new StreamingPlayer(streaming); // the window's once placed in it
-        Form1 form(*player, player, dialogs, settings, folder.path(), trace);
+        Form1 form(*player, player, dialogs, settings, folder.path() + "/bin", trace);
         form.Form_Load();
         const FormControls& c = form.controls();
         c.server.txtServerIP->setText("127.0.0.1");
         c.server.txtServerPort->setText(QString::number(jobPort));
-        c.camera.txtIP->setText("127.0.0.1");
-        c.camera.txtPort->setText(QString::number(cameraPort));
-        c.camera.txtAccount->setText("root");
-        c.camera.txtPwd->setText(Password);
+        // The catalogue loaded, its one device picked: the camera's fields.
+        c.catalogue.OptDB[1]->setChecked(true);
+        c.catalogue.cmdLoadDevice->click();
+        ASSERT_EQ(c.catalogue.cboDevice->count(), 1);
+        ASSERT_EQ(c.camera.txtNodeKey->text().toStdString(), porch.nodeKey);
 
         c.camera.cmdAddCam->click();
         c.player.cmdPlay->click();
@@ -83,6 +104,7 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
     EXPECT_EQ(recorded.find(Password), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("Variables a run needs: PASSWORD"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("password: \"${PASSWORD}\""), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("node-key: \"A7!B1!C1!D1\""), std::string::npos) << recorded;
     for (const char* step : {"  - job-server: ", "  - add-camera: ", "  - play:", "  - pan-left:", "  - do-on:",
                              "  - preset-save: {no: \"3\", name: \"Porch\"}"})
         EXPECT_NE(recorded.find(step), std::string::npos) << step << "\n" << recorded;
