@@ -1,4 +1,5 @@
 #include "ConsoleSettings.h"
+#include "CatalogueSource.h"
 #include "CsvRows.h"
 #include "Reports.h"
 #include "ScenarioReader.h"
@@ -121,7 +122,37 @@ int main(int argc, char** argv)
                 return std::string(value);
             return std::nullopt;
         };
-        if (options->rows.empty()) {
+        if (!scenario.forEachKind.text.empty()) {
+            // One case a device of the catalogue, its values as variables;
+            // a catalogue that cannot be read makes the scenario one that
+            // cannot run.
+            const Written& kind = scenario.forEachKind;
+            const Written& name = scenario.forEachName;
+            std::vector<std::map<std::string, std::string>> devices;
+            try {
+                const std::string folder = programFolder();
+                // The settings only: the steps name the devices' variables.
+                Scenario settingsOnly = scenario;
+                settingsOnly.steps.clear();
+                devices = loadCatalogue(substituted(kind, fromOptions), substituted(name, fromOptions),
+                                        settingsFor(resolved(settingsOnly, fromOptions), folder), folder);
+            } catch (const ScenarioError&) {
+                throw;
+            } catch (const std::exception& failure) {
+                throw ScenarioError(name.place, std::string("cannot load the catalogue: ") + failure.what());
+            }
+            for (const auto& device : devices) {
+                const auto fromDevice = [&](const std::string& variable) -> std::optional<std::string> {
+                    if (const auto found = device.find(variable); found != device.end())
+                        return found->second;
+                    return fromOptions(variable);
+                };
+                cases.push_back({"device " + std::to_string(cases.size() + 1) + " (" + device.at("Location") + ")",
+                                 resolved(scenario, fromDevice)});
+            }
+            if (cases.empty())
+                throw ScenarioError(name.place, "expected devices in the catalogue, it holds none");
+        } else if (options->rows.empty()) {
             cases.push_back({"", resolved(scenario, fromOptions)});
         } else {
             for (const Row& row : readRows(options->rows)) {
@@ -144,7 +175,7 @@ int main(int argc, char** argv)
     RunResult run;
     run.scenario = cases.front().scenario.name.empty() ? options->scenario : cases.front().scenario.name;
     run.file = options->scenario;
-    run.rows = !options->rows.empty();
+    run.rows = !options->rows.empty() || !cases.front().scenario.forEachKind.text.empty();
     try {
         for (const Case& c : cases) {
             ScenarioRunner runner(folder, options->report,

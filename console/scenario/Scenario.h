@@ -43,5 +43,9 @@ struct Scenario {
     std::string file;
     std::string name;
     std::map<std::string, Written> settings; // keys of orvane.ini
+    // The catalogue whose devices are the rows ("access" or "sql-server" and
+    // its name); empty kind: none.
+    Written forEachKind;
+    Written forEachName;
     std::vector<Step> steps;
 };

@@ -42,8 +42,11 @@ public:
                 readSettings(entry.second, scenario);
             else if (key == "steps")
                 readSteps(entry.second, scenario);
+            else if (key == "for-each-device")
+                readForEach(entry.second, scenario);
             else
-                throw ScenarioError(at(entry.first), "unknown key '" + key + "': expected name, settings or steps");
+                throw ScenarioError(at(entry.first),
+                                    "unknown key '" + key + "': expected name, settings, for-each-device or steps");
         }
         if (scenario.steps.empty())
             throw ScenarioError(at(root), "expected a list of steps");
@@ -74,6 +77,21 @@ private:
             checkSecret(value, key);
             scenario.settings[key] = std::move(value);
         }
+    }
+
+    void readForEach(const YAML::Node& node, Scenario& scenario)
+    {
+        if (!node.IsMap() || !node["kind"] || !node["name"] || node.size() != 2)
+            throw ScenarioError(at(node), "expected for-each-device as {kind: access or sql-server, name: NAME}");
+        scenario.forEachKind = scalar(node["kind"], "the catalogue's kind");
+        scenario.forEachName = scalar(node["name"], "the catalogue's name");
+        checkCatalogueKind(scenario.forEachKind);
+    }
+
+    static void checkCatalogueKind(const Written& kind)
+    {
+        if (kind.text != "access" && kind.text != "sql-server")
+            throw ScenarioError(kind.place, "expected the catalogue's kind: access or sql-server");
     }
 
     void readSteps(const YAML::Node& node, Scenario& scenario)
@@ -166,6 +184,8 @@ private:
         for (const std::string& key : kind.required)
             if (step.values.count(key) == 0)
                 throw ScenarioError(step.place, "step " + step.action + " expects a value '" + key + "'");
+        if (step.action == "load-catalogue")
+            checkCatalogueKind(step.values.at("kind"));
         if (step.action == "wait") {
             const auto until = step.values.find("until");
             if (until != step.values.end() && WaitConditions.count(until->second.text) == 0)

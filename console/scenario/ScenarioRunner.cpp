@@ -2,6 +2,7 @@
 
 #include "AlarmLine.h"
 #include "AlarmListener.h"
+#include "CatalogueSource.h"
 #include "Failure.h"
 #include "HeadlessConsole.h"
 #include "MessageDocument.h"
@@ -70,6 +71,9 @@ CaseResult ScenarioRunner::run(const Scenario& scenario, const ConsoleSettings& 
     CaseResult result;
     result.name = caseName;
     caseName_ = caseName;
+    settings_ = settings;
+    catalogue_.clear();
+    picked_.clear();
     console_ = std::make_unique<HeadlessConsole>(settings, programFolder_);
     alarms_.reset();
     const auto started = std::chrono::steady_clock::now();
@@ -124,8 +128,25 @@ void ScenarioRunner::act(const Step& step)
     const std::string& a = step.action;
     const std::string& value = step.value.text;
 
+    // A value of the step, else the picked device's, else the form's default.
+    const auto given = [&](const std::string& name, const char* column, const std::string& fallback) {
+        const auto picked = picked_.find(column);
+        return valueOr(step, name, picked == picked_.end() ? fallback : picked->second);
+    };
     if (a == "job-server") {
         c.server = hostAndPort(value);
+    } else if (a == "load-catalogue") {
+        catalogue_ = loadCatalogue(step.values.at("kind").text, step.values.at("name").text, settings_,
+                                   programFolder_);
+    } else if (a == "pick-device") {
+        // By its location, as the device list shows it, or by its node key.
+        for (const auto& device : catalogue_)
+            if (device.at("Location") == value || device.at("NodeKey") == value) {
+                picked_ = device;
+                return;
+            }
+        throw Failure("the catalogue holds no device named " + value + " (" + std::to_string(catalogue_.size()) +
+                      " devices loaded)");
     } else if (a == "add-camera") {
         // As the window's Add: the cameras before go, the new one is added
         // with the connection type "camera", and the device is recorded for
@@ -133,18 +154,20 @@ void ScenarioRunner::act(const Step& step)
         c.binding.removeCameras();
         AddCameraArgs args;
         args.connectType = AddCameraArgs::ConnectCamera;
-        args.deviceLib = valueOr(step, "device-lib", "di_DLinkCam3");
-        args.deviceKey = number16(valueOr(step, "device-key", "53"));
+        args.deviceLib = given("device-lib", "DeviceLib", "di_DLinkCam3");
+        args.deviceKey = number16(given("device-key", "ParentDeviceKey", "53"));
         args.domeType = 100;
         args.serverIP = c.server.first;
         args.serverPort = c.server.second.empty() ? 0 : toInt32(c.server.second);
-        args.networkIP = valueOr(step, "ip", "");
-        args.networkPort = toInt32(valueOr(step, "port", ""));
-        args.channel = number16(valueOr(step, "channel", "1"));
+        args.networkIP = given("ip", "NetworkIP", "");
+        if (args.networkIP.empty())
+            throw Failure("no camera address: give ip and port, or pick a device first");
+        args.networkPort = toInt32(given("port", "NetworkPort", ""));
+        args.channel = number16(given("channel", "DeviceNode", "1"));
         args.out = &c.addCameraOut;
-        args.nodeKey = valueOr(step, "node-key", "A3!B1!C1!D1");
-        args.account = valueOr(step, "account", "root");
-        args.password = valueOr(step, "password", "");
+        args.nodeKey = given("node-key", "NodeKey", "A3!B1!C1!D1");
+        args.account = given("account", "DeviceAccount", "root");
+        args.password = given("password", "DevicePassword", settings_.DefaultDevicePassword);
         c.binding.addCamera(args);
         c.device = {args.nodeKey,   "V", args.deviceLib, args.networkIP, std::to_string(args.networkPort),
                     args.account, args.password, std::to_string(args.channel)};

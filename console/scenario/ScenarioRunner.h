@@ -4,8 +4,10 @@
 #include "StepResult.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AlarmListener;
 class HeadlessConsole;
@@ -44,4 +46,7 @@ private:
     std::unique_ptr<HeadlessConsole> console_;
     std::unique_ptr<AlarmListener> alarms_;
     std::size_t alarmsWaitedFor_ = 0; // the lines that waits have taken
+    ConsoleSettings settings_;
+    std::vector<std::map<std::string, std::string>> catalogue_; // the devices loaded
+    std::map<std::string, std::string> picked_;                 // the device picked
 };

@@ -6,11 +6,13 @@
 
 namespace {
 
-const std::array<StepKind, 28> Steps{{
+const std::array<StepKind, 30> Steps{{
     {"job-server", StepShape::Value, ValueKind::HostPort},
+    {"load-catalogue", StepShape::Named, ValueKind::Text, {"kind", "name"}, {}, {"kind", "name"}},
+    {"pick-device", StepShape::Value, ValueKind::Text},
     {"add-camera", StepShape::Named, ValueKind::Text,
      {"ip", "port", "account", "password", "node-key", "device-key", "channel", "device-lib"},
-     {"port", "device-key", "channel"}, {"ip", "port"}, true},
+     {"port", "device-key", "channel"}, {}, true},
     {"remove-camera", StepShape::Nothing, ValueKind::Text, {}, {}, {}, true},
     {"play", StepShape::Nothing, ValueKind::Text, {}, {}, {}, true},
     {"pause", StepShape::Nothing, ValueKind::Text, {}, {}, {}, true},

@@ -2,6 +2,7 @@
 // reaches the stand-ins, and its verdicts, exit code and reports say what
 // came back.
 #include "CamsimProcess.h"
+#include "CatalogueFiles.h"
 #include "JobsimLog.h"
 #include "JobsimProcess.h"
 #include "LoopbackPort.h"
@@ -162,6 +163,62 @@ steps:
     ASSERT_NE(failed, std::string::npos) << junit;
     EXPECT_NE(junit.find("NotAuthorized", failed), std::string::npos) << junit;
     EXPECT_EQ(junit.find(Password), std::string::npos);
+}
+
+// Every device of an Access catalogue is a case: loaded, picked by its
+// location, its camera added and its output switched on.
+TEST_F(ScenarioRun, EachDeviceOfTheCatalogueIsACase)
+{
+    const std::string jobLog = folder.path() + "/jobs.log";
+    JobsimProcess jobsim({"--log", jobLog});
+    CamsimProcess camsim(2, {"--password-file", passwordFile});
+    std::vector<Device> devices(2);
+    for (int k = 0; k < 2; ++k) {
+        Device& device = devices[static_cast<std::size_t>(k)];
+        device.nodeKey = "A" + std::to_string(k + 1) + "!B1!C1!D1";
+        device.location = k == 0 ? "Gate" : "Porch";
+        device.parentDeviceKey = "53";
+        device.deviceKey = "100";
+        device.deviceLib = "di_DLinkCam3";
+        device.imageId = "1";
+        device.deviceNode = "1";
+        device.networkIp = "127.0.0.1";
+        device.networkPort = std::to_string(camsim.onvifPort(k));
+        device.deviceAccount = "root";
+        device.devicePassword = Password;
+    }
+    writeAccessCatalogue(folder.path() + "/Catalogue.mdb", devices);
+    // The console finds an Access file by its name in the DB folder beside
+    // its program's folder; this one is named from there.
+    const std::string name =
+        std::filesystem::relative(folder.path() + "/Catalogue.mdb", ORVANE_DB_DIR).string();
+    const std::string scenario = folder.write("catalogue.yaml", R"(name: catalogue
+for-each-device: {kind: access, name: "${CATALOGUE}"}
+steps:
+  - job-server: "127.0.0.1:${JOB_PORT}"
+  - load-catalogue: {kind: access, name: "${CATALOGUE}"}
+  - pick-device: "${Location}"
+  - add-camera:
+    expect: {stream: paused}
+  - do-on:
+    expect: {type: none}
+)");
+    const RunnerOutcome run = runScenario({scenario, "--set", "CATALOGUE=" + name, "--set",
+                                           "JOB_PORT=" + std::to_string(jobsim.port()), "--junit",
+                                           folder.path() + "/junit.xml"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    const std::string junit = junitAsRead(folder.path() + "/junit.xml");
+    EXPECT_NE(junit.find("tests 2\nfailures 0\n"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("case device 1 (Gate)|passed|"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("case device 2 (Porch)|passed|"), std::string::npos) << junit;
+    std::vector<std::string> switched;
+    for (const LoggedRequest& logged : readJobsimLog(jobLog))
+        if (logged.innerValue("Command") == "SetDOon")
+            switched.push_back(logged.innerValue("NodeKey"));
+    EXPECT_EQ(switched, (std::vector<std::string>{"A1!B1!C1!D3", "A2!B1!C1!D3"}));
+    for (const std::string& text : {run.out, run.err, junit})
+        EXPECT_EQ(text.find(Password), std::string::npos);
 }
 
 // A connection to 127.0.0.1:port, tried until the runner listens there (at
