@@ -9,6 +9,8 @@
 #include "NumericConversion.h"
 #include "ScenarioRecorder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
