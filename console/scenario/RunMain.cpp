@@ -5,6 +5,8 @@
 #include "ScenarioReader.h"
 #include "ScenarioRunner.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -99,7 +101,10 @@ void printProgress(const std::string& caseName, const StepResult& step)
 {
     std::printf("%s%3d %-14s %9.4f s  %s\n", caseName.empty() ? "" : (caseName + "  ").c_str(), step.number,
                 step.action.c_str(), step.seconds, step.passed ? "passed" : ("FAILED  " + step.message).c_str());
-    std::fflush(stdout);
+    // On a terminal each line shows as its step ends; into a pipe or a file
+    // the lines are buffered, so a step costs no write of its own.
+    if (isatty(STDOUT_FILENO))
+        std::fflush(stdout);
 }
 
 } // namespace

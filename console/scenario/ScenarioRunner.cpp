@@ -294,17 +294,23 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
         if (entry->kind == TraceEntry::Kind::Job)
             job = entry;
     const std::string exchange = job ? job->what + ": " : "";
+    // Read only when a field is expected: the type is in the trace's outcome.
     MessageDocument reply;
-    if (job && !c.messenger.lastReply().empty())
+    const bool fields = std::any_of(step.expect.begin(), step.expect.end(),
+                                    [](const auto& expected) { return expected.first.rfind("fields.", 0) == 0; });
+    if (fields && job && !c.messenger.lastReply().empty())
         reply.SetXml(c.messenger.lastReply());
 
     for (const auto& [key, expected] : step.expect) {
         const std::string& want = expected.text;
         if (key == "type") {
-            // A reply without a message type is a plain answer: "none".
-            std::string came = job ? reply.GetAttribute("/KovMSG", "msgtype") : "no reply (nothing was sent)";
-            if (job && came.empty())
-                came = "none";
+            // The trace's outcome: "reply of type E", "reply" for a plain
+            // answer ("none"), or why the request failed.
+            const std::string typed = "reply of type ";
+            std::string came = !job                                   ? "no reply (nothing was sent)"
+                               : job->outcome == "reply"              ? "none"
+                               : job->outcome.rfind(typed, 0) == 0 ? job->outcome.substr(typed.size())
+                                                                      : job->outcome;
             if (came != want)
                 return exchange + "expected reply type " + want + ", received " + came;
         } else if (key.rfind("fields.", 0) == 0) {
