@@ -2,7 +2,7 @@
 // camsim and jobsim, an Access catalogue) is recorded as a scenario, and
 // orvane-run replays it against fresh stand-ins with every verdict passing.
 #include "CamsimProcess.h"
-#include "CatalogueFiles.h"
+#include "CameraDevice.h"
 #include "ConsoleSettings.h"
 #include "Form1.h"
 #include "FormControls.h"
@@ -53,18 +53,7 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
         cameraPort = camsim.onvifPort();
 
         // The catalogue beside the program's folder holds the camera.
-        Device porch;
-        porch.nodeKey = "A7!B1!C1!D1";
-        porch.location = "Porch";
-        porch.parentDeviceKey = "53";
-        porch.deviceKey = "100";
-        porch.deviceLib = "di_DLinkCam3";
-        porch.imageId = "1";
-        porch.deviceNode = "1";
-        porch.networkIp = "127.0.0.1";
-        porch.networkPort = std::to_string(cameraPort);
-        porch.deviceAccount = "root";
-        porch.devicePassword = Password;
+        const Device porch = cameraDevice("A7!B1!C1!D1", "Porch", cameraPort, Password);
         std::filesystem::create_directories(folder.path() + "/bin");
         std::filesystem::create_directories(folder.path() + "/DB");
         writeAccessCatalogue(folder.path() + "/DB/Catalogue.mdb", {porch});

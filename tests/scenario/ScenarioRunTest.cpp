@@ -2,7 +2,7 @@
 // reaches the stand-ins, and its verdicts, exit code and reports say what
 // came back.
 #include "CamsimProcess.h"
-#include "CatalogueFiles.h"
+#include "CameraDevice.h"
 #include "JobsimLog.h"
 #include "JobsimProcess.h"
 #include "LoopbackPort.h"
@@ -172,21 +172,8 @@ TEST_F(ScenarioRun, EachDeviceOfTheCatalogueIsACase)
     const std::string jobLog = folder.path() + "/jobs.log";
     JobsimProcess jobsim({"--log", jobLog});
     CamsimProcess camsim(2, {"--password-file", passwordFile});
-    std::vector<Device> devices(2);
-    for (int k = 0; k < 2; ++k) {
-        Device& device = devices[static_cast<std::size_t>(k)];
-        device.nodeKey = "A" + std::to_string(k + 1) + "!B1!C1!D1";
-        device.location = k == 0 ? "Gate" : "Porch";
-        device.parentDeviceKey = "53";
-        device.deviceKey = "100";
-        device.deviceLib = "di_DLinkCam3";
-        device.imageId = "1";
-        device.deviceNode = "1";
-        device.networkIp = "127.0.0.1";
-        device.networkPort = std::to_string(camsim.onvifPort(k));
-        device.deviceAccount = "root";
-        device.devicePassword = Password;
-    }
+    const std::vector<Device> devices{cameraDevice("A1!B1!C1!D1", "Gate", camsim.onvifPort(0), Password),
+                                      cameraDevice("A2!B1!C1!D1", "Porch", camsim.onvifPort(1), Password)};
     writeAccessCatalogue(folder.path() + "/Catalogue.mdb", devices);
     // The console finds an Access file by its name in the DB folder beside
     // its program's folder; this one is named from there.
