@@ -8,7 +8,7 @@ HeadlessConsole::HeadlessConsole(const ConsoleSettings& settings, const std::str
       binding(tracedPlayer),
       messenger(binding, dialogs, [this] { return server; }, settings.JobTimeoutSeconds, &trace),
       envelope(messenger, binding, device),
-      digitalOutput(envelope),
+      digitalOutput(envelope, DigitalOutputCommands::StateShown{}),
       // The preset's name comes with each step, never from a field.
       presets(envelope, messenger, nullptr)
 {

@@ -4,6 +4,7 @@
 #include "Failure.h"
 #include "Utf8.h"
 
+
 std::string digitalOutputNodeKey(const std::string& nodeKey)
 {
     if (nodeKey.empty())
@@ -18,7 +19,7 @@ void DigitalOutputCommands::switchOutput(const std::string& command)
 {
     if (!envelope_.cameraIsCurrent())
         return;
-    envelope_.send(
+    const bool taken = envelope_.send(
         [&] {
             const DeviceContext& device = envelope_.device();
             DeviceCommand described;
@@ -28,5 +29,9 @@ void DigitalOutputCommands::switchOutput(const std::string& command)
             described.deviceNode = "1";
             return described;
         },
-        ReplyHandling::Stored);
+        ReplyHandling::Presented);
+    if (!taken)
+        return;
+    if (stateShown_)
+        stateShown_(command == "SetDOon" ? "on" : "off");
 }

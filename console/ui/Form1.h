@@ -11,6 +11,7 @@
 #include "LocaleRefresh.h"
 #include "PanTiltZoom.h"
 #include "PlayerBinding.h"
+#include "PlayerMirror.h"
 #include "PlayerSite.h"
 #include "PresetCommands.h"
 #include "PresetEditor.h"
@@ -76,6 +77,8 @@ private:
     // Connects a control's signal to a handler run through the dispatcher.
     template <typename Sender, typename Signal>
     void handle(Sender* sender, Signal signal, std::function<void()> handler);
+    // Runs a handler through the dispatcher, then shows the player's switches.
+    void run(const std::function<void()>& handler);
     // A handler whose action, once done, is recorded as a scenario step
     // (RecordScenarioTo).
     std::function<void()> recorded(std::function<void()> handler, std::function<void()> record);
@@ -99,6 +102,7 @@ private:
     PresetCommands presetCommands_;
     PresetEditor presetEditor_;
     LiveViewSwitches switches_;
+    PlayerMirror mirror_;
     PanTiltZoom panTiltZoom_;
     DigitalOutputCommands digitalOutput_;
     VideoSettings videoSettings_;
