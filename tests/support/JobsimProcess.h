@@ -13,6 +13,7 @@ public:
     JobsimProcess(const JobsimProcess&) = delete;
     JobsimProcess& operator=(const JobsimProcess&) = delete;
 
+    pid_t pid() const { return pid_; }
     int port() const { return port_; }
     // The alarm listener's port; 0 when it has none.
     int alarmPort() const { return alarmPort_; }
