@@ -246,6 +246,9 @@ TEST_F(AlarmListener, LinesNoAlarmToolSendsAreLoggedAsSuchAndTheListenerGoesOn)
         {"not UTF-8", "CH:\xff\xfe#AD:1", "CH:\\xff\\xfe#AD:1", nullptr},
         {"line end", "CH:Yard#AD:0\r\n", "CH:Yard#AD:0\r\n", nullptr},
         {"oversized", "CH:" + std::string(5000, 'x') + "#AD:1", nullptr, "longer than 4096 bytes"},
+        // A surrogate, an overlong "/" and a code point past U+10FFFF look like UTF-8 and are not.
+        {"near UTF-8", "CH:\xed\xa0\x80\xc0\xaf\xf4\x90\x80\x80#AD:1",
+         "CH:\\xed\\xa0\\x80\\xc0\\xaf\\xf4\\x90\\x80\\x80#AD:1", nullptr},
         {"after all that", "CH:Dock#AD:1", "CH:Dock#AD:1", nullptr},
     };
     // One connection at a time, so the lines come in order.

@@ -16,16 +16,25 @@
 
 namespace {
 
-// The length of the valid UTF-8 sequence starting at text[at]; 0 when none does.
+// The length of the valid UTF-8 sequence starting at text[at]; 0 when none
+// does. Overlong forms, surrogates and code points past U+10FFFF are no
+// UTF-8: the second byte's range depends on the lead (RFC 3629).
 std::size_t utf8Length(std::string_view text, std::size_t at)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                             : (lead & 0xF8) == 0xF0                 ? 4
-                                                                     : 0;
-    if (length == 0 || at + length > text.size() || (length == 2 && lead < 0xC2))
+    if (lead < 0x80)
+        return 1;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4                                 ? 4
+                                                                                            : 0;
+    if (length == 0 || at + length > text.size())
         return 0;
-    for (std::size_t k = 1; k < length; ++k)
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
         if (!utf8::isContinuation(text[at + k]))
             return 0;
     return length;
