@@ -1,10 +1,6 @@
 #include "JobsimProcess.h"
 
-#include "TiedChild.h"
-
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +20,7 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     try {
-        pid_ = startTiedChild(JOBSIM_PATH, args, out[1]);
+        child_ = std::make_unique<WatchedChild>("jobsim", JOBSIM_PATH, args, out[1]);
     } catch (...) {
         close(out[0]);
         close(out[1]);
@@ -43,25 +39,14 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
     }
     std::fclose(stream);
     if (!announced) {
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        child_->kill();
         throw std::runtime_error("jobsim did not start");
     }
 }
 
-JobsimProcess::~JobsimProcess()
-{
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
+JobsimProcess::~JobsimProcess() = default;
 
 void JobsimProcess::kill()
 {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    child_->kill();
 }

@@ -74,7 +74,13 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    pid_ = startTiedChild(CAMSIM_PATH, args, out[1]);
+    try {
+        child_ = std::make_unique<WatchedChild>("camsim", CAMSIM_PATH, args, out[1]);
+    } catch (...) {
+        close(out[0]);
+        close(out[1]);
+        throw;
+    }
     close(out[1]);
 
     // One line per camera once camsim listens, then the discovery port's.
@@ -100,27 +106,12 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
     }
     close(out[0]);
     if (static_cast<int>(cameras_.size()) < cameras || (discovery && discoveryPort_ == 0)) {
-        ::kill(pid_, SIGKILL);
-        exitStatus(pid_);
-        pid_ = -1;
+        child_->kill();
         throw std::runtime_error("camsim did not start");
     }
 }
 
-CamsimProcess::~CamsimProcess()
-{
-    stop();
-}
-
-int CamsimProcess::stop()
-{
-    if (pid_ <= 0)
-        return -1;
-    ::kill(pid_, SIGTERM);
-    const int status = exitStatus(pid_);
-    pid_ = -1;
-    return status;
-}
+CamsimProcess::~CamsimProcess() = default;
 
 CamsimProcess::Run CamsimProcess::run(const std::vector<std::string>& args)
 {
