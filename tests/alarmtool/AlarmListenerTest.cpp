@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -80,16 +79,6 @@ bool eventually(std::chrono::milliseconds limit, const std::function<bool()>& ho
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// The number of threads of process `pid`, as /proc counts them.
-int threadsOf(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return -1;
 }
 
 // jobsim's answer to a request of no job at all.
@@ -368,7 +357,7 @@ TEST(AlarmListenerFloods, TheListenerStaysUpAndItsThreadsBounded)
         }
         // Once a job is answered, jobsim has every thread it keeps for serving.
         ASSERT_EQ(askForNoJob(jobsim.port()).rfind("HTTP/1.1 200", 0), 0u);
-        const int threadsBefore = threadsOf(jobsim.pid());
+        const int threadsBefore = jobsim.threads();
         ASSERT_GT(threadsBefore, 0);
 
         std::vector<int> flood;
@@ -377,7 +366,7 @@ TEST(AlarmListenerFloods, TheListenerStaysUpAndItsThreadsBounded)
         if (c.note) {
             EXPECT_TRUE(listening.noted(c.note, std::chrono::seconds(20))) << "noted: " << testing::PrintToString(listening.notes());
         }
-        EXPECT_EQ(threadsOf(jobsim.pid()), threadsBefore) << "a thread per connection";
+        EXPECT_EQ(jobsim.threads(), threadsBefore) << "a thread per connection";
 
         if (c.connections == 257) {
             // The last one made is the one let go, at once: the others are all still served.

@@ -31,6 +31,8 @@ public:
     const CameraAddresses& camera(int k) const { return cameras_.at(static_cast<std::size_t>(k)); }
     int onvifPort(int k = 0) const { return camera(k).onvifPort; }
     pid_t pid() const { return child_->pid(); }
+    // How many threads camsim has now.
+    int threads() const { return child_->threads(); }
     // The UDP port camsim answers Probes on; 0 with discovery off.
     int discoveryPort() const { return discoveryPort_; }
     // Ends camsim as an operator would (SIGTERM) and returns its exit status.

@@ -16,19 +16,9 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
     if (std::find(options.begin(), options.end(), "--alarm-port") == options.end())
         args.insert(args.end(), {"--alarm-port", "none"});
 
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    try {
-        child_ = std::make_unique<WatchedChild>("jobsim", JOBSIM_PATH, args, out[1]);
-    } catch (...) {
-        close(out[0]);
-        close(out[1]);
-        throw;
-    }
-    close(out[1]);
+    child_ = std::make_unique<WatchedChild>("jobsim", JOBSIM_PATH, args);
     // jobsim prints its ports once it listens, the job server's last.
-    FILE* stream = fdopen(out[0], "r");
+    FILE* stream = fdopen(child_->takeOutput(), "r");
     char line[256] = {};
     bool announced = false;
     while (!announced && std::fgets(line, sizeof line, stream) != nullptr) {

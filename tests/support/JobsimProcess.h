@@ -18,6 +18,8 @@ public:
     JobsimProcess& operator=(const JobsimProcess&) = delete;
 
     pid_t pid() const { return child_->pid(); }
+    // How many threads jobsim has now.
+    int threads() const { return child_->threads(); }
     int port() const { return port_; }
     // The alarm listener's port; 0 when it has none.
     int alarmPort() const { return alarmPort_; }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -53,25 +54,32 @@ std::string lastLines(const std::string& text, std::size_t count)
 
 } // namespace
 
-WatchedChild::WatchedChild(std::string name, const std::string& program, const std::vector<std::string>& args,
-                           int out)
+WatchedChild::WatchedChild(std::string name, const std::string& program, const std::vector<std::string>& args)
     : name_(std::move(name))
 {
-    int err[2];
-    if (::pipe2(err, O_CLOEXEC) != 0)
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        throw std::runtime_error("pipe failed");
+    }
     try {
-        pid_ = startTiedChild(program, args, out, err[1]);
+        pid_ = startTiedChild(program, args, out[1], err[1]);
     } catch (...) {
-        ::close(err[0]);
-        ::close(err[1]);
+        for (const int fd : {out[0], out[1], err[0], err[1]})
+            ::close(fd);
         throw;
     }
+    ::close(out[1]);
     ::close(err[1]);
+    out_ = out[0];
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     if (pidfd_ < 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
+        ::close(out_);
         ::close(err[0]);
         throw std::runtime_error("cannot watch " + name_ + ": no pidfd");
     }
@@ -120,6 +128,15 @@ int WatchedChild::kill()
     return reap();
 }
 
+int WatchedChild::threads() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; pid_ > 0 && std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
 std::string WatchedChild::errorText() const
 {
     const std::lock_guard lock(keptGuard_);
@@ -138,6 +155,9 @@ int WatchedChild::reap()
     }
     reader_.join();
     ::close(pidfd_);
+    if (out_ >= 0)
+        ::close(out_);
+    out_ = -1;
     pid_ = -1;
     pidfd_ = -1;
     if (testing::Test::HasFailure()) {

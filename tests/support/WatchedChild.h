@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A stand-in (camsim, jobsim) run as a tied child and watched while it runs:
@@ -22,14 +23,19 @@ public:
     static constexpr std::chrono::seconds StopLimit{5};
     static constexpr std::size_t KeptBytes = 1 << 20;
 
-    // `name` names the child in failures. Its standard output goes to `out`.
-    // Throws std::runtime_error when it cannot start.
-    WatchedChild(std::string name, const std::string& program, const std::vector<std::string>& args, int out);
+    // `name` names the child in failures. Its standard output goes to a pipe
+    // whose reading end takeOutput() hands over. Throws std::runtime_error
+    // when it cannot start.
+    WatchedChild(std::string name, const std::string& program, const std::vector<std::string>& args);
     ~WatchedChild();
     WatchedChild(const WatchedChild&) = delete;
     WatchedChild& operator=(const WatchedChild&) = delete;
 
     pid_t pid() const { return pid_; }
+    // The reading end of the child's standard output, for the caller to close.
+    int takeOutput() { return std::exchange(out_, -1); }
+    // How many threads the child has now, as /proc counts them; -1 when it has ended.
+    int threads() const;
     // Whether the child has ended (by itself or killed) within `limit`.
     bool endsWithin(std::chrono::milliseconds limit) const;
     // SIGTERM, then at most StopLimit for it to end; returns its exit status
@@ -48,6 +54,7 @@ private:
 
     std::string name_;
     pid_t pid_ = -1;
+    int out_ = -1;
     int pidfd_ = -1; // signals go through it: the pid may be taken by another process once reaped
     mutable std::mutex keptGuard_;
     std::string kept_;

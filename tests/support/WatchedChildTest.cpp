@@ -7,15 +7,12 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,13 +23,8 @@ using namespace std::chrono_literals;
 // A shell script run as a watched child, its standard output on a pipe.
 struct Script {
     explicit Script(const std::string& text)
+        : child("script", "/bin/sh", std::vector<std::string>{"-c", text}), out(child.takeOutput())
     {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        child.emplace("script", "/bin/sh", std::vector<std::string>{"-c", text}, fds[1]);
-        ::close(fds[1]);
-        out = fds[0];
     }
     ~Script() { ::close(out); }
 
@@ -54,8 +46,8 @@ struct Script {
         return true;
     }
 
-    std::optional<WatchedChild> child;
-    int out = -1;
+    WatchedChild child;
+    int out;
 };
 
 // The failures recorded on any thread while `run` runs, kept from the test.
@@ -105,11 +97,11 @@ TEST(WatchedChild, AChildThatMisbehavesFailsItsTestOnceByNameAndIsKilled)
         pid_t pid = 0;
         const auto failures = failuresOf([&] {
             Script script(c.script);
-            pid = script.child->pid();
+            pid = script.child.pid();
             EXPECT_TRUE(script.ready(10s));
             if (!c.stopped)
-                ended = script.child->endsWithin(10s);
-            status = script.child->stop();
+                ended = script.child.endsWithin(10s);
+            status = script.child.stop();
         });
         ASSERT_EQ(failures.size(), 1u) << testing::PrintToString(failures);
         for (const std::string& said : c.says)
@@ -130,11 +122,11 @@ TEST(WatchedChild, AChildThatBehavesPassesAndItsStandardErrorIsKeptUpToTheBound)
         Script script("echo first-line >&2; head -c " + std::to_string(printed)
                       + " /dev/zero | tr '\\0' e >&2; echo ready; exec sleep 60");
         ASSERT_TRUE(script.ready(10s));
-        const std::string kept = script.child->errorText();
+        const std::string kept = script.child.errorText();
         EXPECT_EQ(kept.size(), WatchedChild::KeptBytes);
         EXPECT_EQ(kept.rfind("first-line\n", 0), 0u);
-        EXPECT_EQ(script.child->stop(), 128 + SIGTERM);
-        EXPECT_EQ(script.child->stop(), -1) << "stopped twice";
+        EXPECT_EQ(script.child.stop(), 128 + SIGTERM);
+        EXPECT_EQ(script.child.stop(), -1) << "stopped twice";
     });
     EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
 }
