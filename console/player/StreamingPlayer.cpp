@@ -7,6 +7,7 @@
 #include "EventWatch.h"
 #include "Failure.h"
 #include "LinkTrace.h"
+#include "OnvifTypes.h"
 #include "LivePicture.h"
 #include "PictureBalance.h"
 #include "PlayerCallTable.h"
@@ -22,6 +23,8 @@ namespace {
 
 // One step of the buttons (magnitude 3) moves a tenth of the camera's range.
 constexpr double StepShare = 0.1 / 3;
+// A note stays on the status line this long, or until the next call.
+constexpr auto NoteLasts = std::chrono::seconds(10);
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -68,6 +71,9 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
                 if (!failure.empty())
                     setNote(failure);
             });
+    noteEnd_.setSingleShot(true);
+    noteEnd_.setInterval(NoteLasts);
+    connect(&noteEnd_, &QTimer::timeout, this, &StreamingPlayer::changed);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
         if (statusLine() != statusShown_)
@@ -80,6 +86,11 @@ StreamingPlayer::~StreamingPlayer() { removeCamera(); }
 Variant StreamingPlayer::invoke(DispId id, InvokeKind kind, VariantList& args)
 {
     checkedOperation(id, kind, args);
+    if (standby_ && id != dispid::AddCamera)
+        dropPicture();
+    // Each call starts with a clean line: a note tells of the last one.
+    if (id != dispid::CurrentCamera && !note_.empty())
+        setNote({});
     return apply(id, args);
 }
 
@@ -95,7 +106,7 @@ Variant StreamingPlayer::apply(DispId id, VariantList& args)
     switch (id) {
     case dispid::CurrentCamera: return camera_ ? camera_->name : std::string();
     case dispid::AddCamera: addCamera(args); break;
-    case dispid::RemoveCameras: removeCamera(); break;
+    case dispid::RemoveCameras: retireCamera(); break;
     case dispid::Playing:
         playing_ = flag();
         setPassing();
@@ -124,21 +135,38 @@ Variant StreamingPlayer::apply(DispId id, VariantList& args)
     return {};
 }
 
+// The camera RemoveCameras took while its picture still plays, and how it
+// was added, to bring it back.
+struct StreamingPlayer::Standby {
+    LinkedCamera camera;
+    OnvifCamera login;
+    std::string location;
+};
+
 // The exchange runs on the camera's command thread; the window serves its
 // events meanwhile and opens the stream once its address is known. A removal
 // or another add while it waits (nothing the tester clicks: user input
 // waits) ends the wait; so does the application quitting.
+//
+// The camera on show (or the one RemoveCameras took just before) goes only
+// once the new one is found: an add that fails leaves it playing.
 void StreamingPlayer::addCamera(VariantList& args)
 {
-    removeCamera();
+    std::unique_ptr<Standby> before = std::move(standby_);
+    ++changes_;
+    wait_.wake();
     const std::uint64_t add = changes_;
     const AddCameraArgs camera = AddCameraArgs::unpack(args);
-    location_ = alarmLocation_ ? alarmLocation_(camera.nodeKey) : camera.nodeKey;
+    std::string location = alarmLocation_ ? alarmLocation_(camera.nodeKey) : camera.nodeKey;
     const auto timeout = std::chrono::seconds(settings_.cameraTimeoutSeconds);
+    const OnvifCamera login{camera.networkIP, camera.networkPort, camera.account, camera.password};
     // Its copies share what the add learns of the camera; the events' copy
     // is cancelled apart.
-    const OnvifClient onvif(OnvifCamera{camera.networkIP, camera.networkPort, camera.account, camera.password});
-    CameraCommands& commands = steering_->start(onvif, timeout, trace_->exchangeObserver());
+    const OnvifClient onvif(login);
+    // The new camera's command thread; the camera on show keeps its own.
+    auto trial = std::make_unique<CameraSteering>([this](const std::string& note) { setNote(note); });
+    trial->setSpeed(steering_->speed());
+    CameraCommands& commands = trial->start(onvif, timeout, trace_->exchangeObserver());
     connectingTo_ = where(camera);
     changed();
 
@@ -162,40 +190,90 @@ void StreamingPlayer::addCamera(VariantList& args)
     });
 
     const bool quitting = !wait_.until([&] { return news->linked || news->failure || changes_ != add; });
-    if (changes_ != add)
+    if (changes_ != add) {
+        // The picture of the camera taken before goes, unless the call that
+        // replaced this add shows its own.
+        if (before && !camera_)
+            dropPicture();
         throw Failure("Adding the camera at " + where(camera) + " was given up: another call replaced it");
-    if (quitting || news->failure)
-        removeCamera();
+    }
+    connectingTo_.clear();
+    if (quitting || news->failure) {
+        trial->release();
+        if (before && !quitting)
+            restore(std::move(*before));
+        changed();
+    }
     if (quitting)
         throw Failure("Adding the camera at " + where(camera) + " was given up: the console is closing");
     if (news->failure)
         std::rethrow_exception(news->failure);
-    camera_ = std::make_unique<LinkedCamera>(*news->linked);
-    connectingTo_.clear();
-    trace_->streamChanged("stream address", camera_->addressNote, camera_->name, camera_->uri);
+    removeCamera();
+    steering_ = std::move(trial);
     try {
         stream_.setPlace(pictureArea().size());
-        stream_.open(camera_->uri, camera.account, camera.password);
+        stream_.open(news->linked->uri, camera.account, camera.password);
     } catch (...) {
         removeCamera();
+        dropPicture();
         throw;
     }
-    // What the camera can do is asked on its command thread from here on,
-    // ahead of the commands to come: the add is done once the stream opens.
-    steering_->steer(*camera_);
-    talk_.setCamera(camera_->uri, camera.account, camera.password);
-    if (camera_->onvif)
-        events_ = std::make_unique<EventWatch>(onvif.withOwnCancel(),
-                                               CameraEvents::Timing{settings_.eventTermination, timeout}, *trace_,
-                                               camera_->name,
-                                               EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); }});
-    tick_.start();
-    changed();
+    present(std::move(*news->linked), login, std::move(location), onvif);
     if (camera.out)
         *camera.out = 1;
 }
 
-void StreamingPlayer::removeCamera()
+void StreamingPlayer::present(LinkedCamera linked, const OnvifCamera& login, std::string location,
+                           const OnvifClient& onvif)
+{
+    camera_ = std::make_unique<LinkedCamera>(std::move(linked));
+    login_ = std::make_unique<OnvifCamera>(login);
+    location_ = std::move(location);
+    trace_->streamChanged("stream address", camera_->addressNote, camera_->name, camera_->uri);
+    // What the camera can do is asked on its command thread from here on,
+    // ahead of the commands to come: the add is done once the stream opens.
+    steering_->steer(*camera_);
+    talk_.setCamera(camera_->uri, login.account, login.password);
+    if (camera_->onvif)
+        events_ = std::make_unique<EventWatch>(
+            onvif.withOwnCancel(),
+            CameraEvents::Timing{settings_.eventTermination, std::chrono::seconds(settings_.cameraTimeoutSeconds)},
+            *trace_, camera_->name, EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); }});
+    tick_.start();
+    changed();
+}
+
+void StreamingPlayer::restore(Standby before)
+{
+    const OnvifClient onvif(before.login);
+    steering_->start(onvif, std::chrono::seconds(settings_.cameraTimeoutSeconds), trace_->exchangeObserver());
+    present(std::move(before.camera), before.login, std::move(before.location), onvif);
+}
+
+void StreamingPlayer::retireCamera()
+{
+    if (!camera_ || !login_)
+        return removeCamera();
+    auto standby = std::make_unique<Standby>(Standby{*camera_, *login_, location_});
+    removeCamera(Picture::Kept);
+    standby_ = std::move(standby);
+    // An add that follows at once takes it; anything else drops it.
+    QTimer::singleShot(0, this, [this] {
+        if (standby_)
+            dropPicture();
+    });
+}
+
+void StreamingPlayer::dropPicture()
+{
+    standby_.reset();
+    stream_.close();
+    // Play applies to a camera: the next one added starts paused.
+    playing_ = false;
+    setPassing();
+}
+
+void StreamingPlayer::removeCamera(Picture picture)
 {
     ++changes_;
     wait_.wake();
@@ -209,9 +287,13 @@ void StreamingPlayer::removeCamera()
         releaseTalk("The camera was removed");
     steering_->release();
     events_.reset();
-    stream_.close();
+    if (picture == Picture::Closed) {
+        standby_.reset();
+        stream_.close();
+    }
     tick_.stop();
     camera_.reset();
+    login_.reset();
     location_.clear();
     connectingTo_.clear();
     note_.clear();
@@ -258,7 +340,22 @@ void StreamingPlayer::setPassing()
 void StreamingPlayer::setNote(const std::string& note)
 {
     note_ = note;
+    noteSince_ = now();
+    if (note_.empty())
+        noteEnd_.stop();
+    else
+        noteEnd_.start();
     changed();
+}
+
+std::chrono::steady_clock::time_point StreamingPlayer::now() const
+{
+    return settings_.clock ? settings_.clock() : std::chrono::steady_clock::now();
+}
+
+std::optional<PlayerSwitches> StreamingPlayer::switches() const
+{
+    return PlayerSwitches{playing_, decoding_, talk_.on()};
 }
 
 PlayerStatus StreamingPlayer::status() const
@@ -284,11 +381,17 @@ PlayerStatus StreamingPlayer::status() const
     s.retryInSeconds = stream_.retryInSeconds();
     s.motion = events_ && events_->moving();
     s.talking = talk_.talking();
-    s.note = note_;
+    if (now() - noteSince_ < NoteLasts)
+        s.note = note_;
     return s;
 }
 
 QString StreamingPlayer::statusLine() const { return text(::statusLine(status())); }
+
+QString StreamingPlayer::statusShown() const
+{
+    return fittedStatusLine(fontMetrics(), statusArea().adjusted(4, 0, -4, 0).width(), status());
+}
 
 QString StreamingPlayer::pictureMark() const
 {
@@ -344,9 +447,10 @@ void StreamingPlayer::paintEvent(QPaintEvent* event)
     const QRect statusArea = this->statusArea();
     if (!event->rect().intersects(statusArea))
         return;
-    const QString line = statusLine();
+    const PlayerStatus now = status();
+    const QString line = text(::statusLine(now));
     if (line != statusShown_)
         setToolTip(line); // the whole line, where the place cuts it
     statusShown_ = line;
-    paintStatusLine(painter, statusArea, statusShown_);
+    paintStatusLine(painter, statusArea, now);
 }
