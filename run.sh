@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds what the bench's start needs and starts it as an installed bench
-# starts: build/bin/orvane-demo starts the console, and the job-server and
-# camera stand-ins when nothing answers on their ports. Their database and
-# logs stay in build/.
+# Builds what the bench's start needs (and the alarm tool build/bin/pindrel)
+# and starts it as an installed bench starts: build/bin/orvane-demo starts
+# the console, and the job-server and camera stand-ins when nothing answers
+# on their ports. Their database and logs stay in build/.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh

@@ -5,6 +5,29 @@
 # every test there too, with the fuzz targets fuzzing for a few seconds each;
 # exits non-zero on any failure or sanitizer report.
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+Usage: ./test.sh [-h|--help]
+
+Installs the Debian packages the bench needs when missing, fetches the test
+data, builds everything in build/ and runs every test and every benchmark
+(once, in smoke mode) through CTest; then builds again in build-sanitize/
+with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs
+every test there, the fuzz targets fuzzing for a few seconds each. Exits
+non-zero on any failure or sanitizer report.
+
+To run some tests only, build once and use CTest in build/, for example:
+  cd build && QT_QPA_PLATFORM=offscreen ctest -R '^alarmtool\.' --output-on-failure
+EOF
+}
+
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+  "") ;;
+  *) echo "test.sh: unknown option: $1" >&2; usage >&2; exit 2 ;;
+esac
+
 cd "$(dirname "$0")"
 source scripts/packages.sh
 source scripts/test-data.sh

@@ -47,11 +47,12 @@ build_bench() {
   cmake --build build -j"$(nproc)"
 }
 
-# Only what run.sh starts: the console (with its modules), the two stand-ins
-# and the sample catalogue; no test or benchmark is configured or built.
+# What run.sh starts: the console (with its modules), the two stand-ins and
+# the sample catalogue; and the alarm tool pindrel, which testers start from
+# the bench; no test or benchmark is configured or built.
 build_programs() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build -j"$(nproc)" --target orvane jobsim camsim sample_catalogue
+  cmake --build build -j"$(nproc)" --target orvane jobsim camsim sample_catalogue pindrel
 }
 
 # The same tree built by clang under AddressSanitizer and

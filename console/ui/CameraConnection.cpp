@@ -45,16 +45,20 @@ AddCameraArgs CameraConnection::readCameraFields(int connectTypeIndex)
 
 void CameraConnection::recordDeviceContext()
 {
+    // A new context replaces the old one whole: no field of the camera
+    // before is kept, and no live string is overwritten from a literal (which
+    // g++ 12 warns of as an overlapping copy).
     const CameraPanel& c = camera_;
-    DeviceContext& device = device_;
-    device.NodeKey = text(c.txtNodeKey);
-    device.ServiceID = "V";
-    device.DeviceLib = text(c.txtDeviceLib);
-    device.NetworkIP = text(c.txtIP);
-    device.NetworkPort = text(c.txtPort);
-    device.DeviceAccount = text(c.txtAccount);
-    device.DevicePassword = text(c.txtPwd);
-    device.DeviceNode = text(c.txtDeviceID);
+    device_ = DeviceContext{
+        .NodeKey = text(c.txtNodeKey),
+        .ServiceID = "V",
+        .DeviceLib = text(c.txtDeviceLib),
+        .NetworkIP = text(c.txtIP),
+        .NetworkPort = text(c.txtPort),
+        .DeviceAccount = text(c.txtAccount),
+        .DevicePassword = text(c.txtPwd),
+        .DeviceNode = text(c.txtDeviceID),
+    };
 }
 
 void CameraConnection::cmdAddCam_Click()

@@ -10,15 +10,21 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,10 +69,57 @@ bool closedByPeer(int fd, std::chrono::milliseconds limit)
     }
 }
 
+// Whether `holds` becomes true within `limit`, asked every 20 ms.
+bool eventually(std::chrono::milliseconds limit, const std::function<bool()>& holds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// jobsim's answer to a request of no job at all.
+std::string askForNoJob(int port)
+{
+    const int fd = connectTo(port);
+    sendAll(fd, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    std::string answer;
+    char buffer[1024];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return answer;
+}
+
+// A connection to 127.0.0.1:port begun and not waited for: with the
+// listener's queue full it is still being made when this returns.
+int startConnecting(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const int made = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_TRUE(made == 0 || errno == EINPROGRESS) << std::strerror(errno);
+    return fd;
+}
+
+// Whether the peer has closed `fd` by now (a read gives its end at once).
+bool closedNow(int fd)
+{
+    pollfd readable{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&readable, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // jobsim with its alarm listener on a free port, logging to a file.
-class AlarmListener : public ::testing::Test {
-protected:
-    explicit AlarmListener(std::vector<std::string> options = {}) : jobsim(withLog(std::move(options))) {}
+class ListeningJobsim {
+public:
+    explicit ListeningJobsim(std::vector<std::string> options = {}) : jobsim(withLog(std::move(options))) {}
 
     std::vector<std::string> withLog(std::vector<std::string> options) const
     {
@@ -74,22 +127,46 @@ protected:
         return options;
     }
 
+    // The log's objects that have the field `key`, oldest first.
+    std::vector<QJsonObject> logged(const char* key) const
+    {
+        std::vector<QJsonObject> lines;
+        QFile log(logFile);
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (const QJsonObject object = QJsonDocument::fromJson(line).object(); object.contains(key))
+                    lines.push_back(object);
+        return lines;
+    }
+
     // The alarm lines logged, once `count` have come (or the wait is over).
     std::vector<QJsonObject> alarms(std::size_t count) const
     {
         std::vector<QJsonObject> lines;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
-            lines.clear();
-            QFile log(logFile);
-            if (log.open(QIODevice::ReadOnly))
-                for (const QByteArray& line : log.readAll().split('\n'))
-                    if (const QJsonObject object = QJsonDocument::fromJson(line).object(); object.contains("alarm"))
-                        lines.push_back(object);
-            if (lines.size() < count)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        eventually(std::chrono::seconds(20), [&] {
+            lines = logged("alarm");
+            return lines.size() >= count;
+        });
         return lines;
+    }
+
+    // What the listener noted of its own, oldest first.
+    std::vector<std::string> notes() const
+    {
+        std::vector<std::string> said;
+        for (const QJsonObject& object : logged("listener"))
+            said.push_back(object["listener"].toString().toStdString());
+        return said;
+    }
+
+    // Whether a note holding `text` comes within `limit`.
+    bool noted(const std::string& text, std::chrono::milliseconds limit) const
+    {
+        return eventually(limit, [&] {
+            const auto said = notes();
+            return std::any_of(said.begin(), said.end(),
+                               [&](const std::string& note) { return note.find(text) != std::string::npos; });
+        });
     }
 
     // Connects, sends the bytes, and closes.
@@ -103,6 +180,11 @@ protected:
     QTemporaryDir dir;
     QString logFile = dir.filePath("jobsim.log");
     JobsimProcess jobsim;
+};
+
+class AlarmListener : public ::testing::Test, public ListeningJobsim {
+protected:
+    explicit AlarmListener(std::vector<std::string> options = {}) : ListeningJobsim(std::move(options)) {}
 };
 
 TEST_F(AlarmListener, PindrelsLineArrivesAndIsLoggedExactly)
@@ -153,6 +235,9 @@ TEST_F(AlarmListener, LinesNoAlarmToolSendsAreLoggedAsSuchAndTheListenerGoesOn)
         {"not UTF-8", "CH:\xff\xfe#AD:1", "CH:\\xff\\xfe#AD:1", nullptr},
         {"line end", "CH:Yard#AD:0\r\n", "CH:Yard#AD:0\r\n", nullptr},
         {"oversized", "CH:" + std::string(5000, 'x') + "#AD:1", nullptr, "longer than 4096 bytes"},
+        // A surrogate, an overlong "/" and a code point past U+10FFFF look like UTF-8 and are not.
+        {"near UTF-8", "CH:\xed\xa0\x80\xc0\xaf\xf4\x90\x80\x80#AD:1",
+         "CH:\\xed\\xa0\\x80\\xc0\\xaf\\xf4\\x90\\x80\\x80#AD:1", nullptr},
         {"after all that", "CH:Dock#AD:1", "CH:Dock#AD:1", nullptr},
     };
     // One connection at a time, so the lines come in order.
@@ -226,15 +311,88 @@ TEST(AlarmListenerPort, ATakenPortIsReportedAndJobsAreServedAllTheSame)
     EXPECT_EQ(jobsim.startLines(), std::vector<std::string>{said});
 
     // A request of no job at all is still answered, as a failure of type S.
-    const int fd = connectTo(jobsim.port());
-    sendAll(fd, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    std::string answer;
-    char buffer[1024];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        answer.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
+    const std::string answer = askForNoJob(jobsim.port());
     EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
     EXPECT_NE(answer.find("msgtype=\"S\""), std::string::npos) << answer;
+}
+
+// What a flood of connections leaves of the listener. Each row floods it
+// its own way and holds the connections open: jobsim's threads stay as they
+// were, what the row expects is noted in the log, and once the flood is
+// gone an alarm line is heard again.
+struct FloodCase {
+    const char* name;
+    int descriptorLimit; // jobsim's RLIMIT_NOFILE; 0 leaves it as it is
+    int connections;
+    bool waitForEachConnection; // made one after another, so the listener takes them in that order
+    const char* timeOutMs;
+    const char* note; // noted by the listener once the flood has come; nullptr: nothing
+};
+
+const FloodCase floodCases[] = {
+    // 1,000 connections against a listener that may hold some 60 descriptors.
+    {"beyond its descriptor limit", 64, 1000, false, "30000", "accept failed: Too many open files; trying again in"},
+    // 256 served, the 257th closed as soon as it is taken.
+    {"past 256 at once", 0, 257, true, "30000", "connection closed at once: 256 connections are being served"},
+    // Connections that never send are let go when the time-out passes.
+    {"idle past the time-out", 0, 50, true, "300", nullptr},
+};
+
+TEST(AlarmListenerFloods, TheListenerStaysUpAndItsThreadsBounded)
+{
+    // The test's own side of the flood needs its descriptors too.
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_cur < 1200) {
+        own.rlim_cur = std::min<rlim_t>(own.rlim_max, 4096);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    }
+    for (const FloodCase& c : floodCases) {
+        SCOPED_TRACE(c.name);
+        ListeningJobsim listening({"--alarm-timeout-ms", c.timeOutMs});
+        const JobsimProcess& jobsim = listening.jobsim;
+        if (c.descriptorLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(c.descriptorLimit), static_cast<rlim_t>(c.descriptorLimit)};
+            ASSERT_EQ(::prlimit(jobsim.pid(), RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+        }
+        // Once a job is answered, jobsim has every thread it keeps for serving.
+        ASSERT_EQ(askForNoJob(jobsim.port()).rfind("HTTP/1.1 200", 0), 0u);
+        const int threadsBefore = jobsim.threads();
+        ASSERT_GT(threadsBefore, 0);
+
+        std::vector<int> flood;
+        for (int k = 0; k < c.connections; ++k)
+            flood.push_back(c.waitForEachConnection ? connectTo(jobsim.alarmPort()) : startConnecting(jobsim.alarmPort()));
+        if (c.note) {
+            EXPECT_TRUE(listening.noted(c.note, std::chrono::seconds(20))) << "noted: " << testing::PrintToString(listening.notes());
+        }
+        EXPECT_EQ(jobsim.threads(), threadsBefore) << "a thread per connection";
+
+        if (c.connections == 257) {
+            // The last one made is the one let go, at once: the others are all still served.
+            const int last = flood.back();
+            EXPECT_TRUE(closedByPeer(last, std::chrono::seconds(10)));
+            const auto kept = std::count_if(flood.begin(), flood.end() - 1, [](int fd) { return !closedNow(fd); });
+            EXPECT_EQ(kept, 256);
+        } else if (!c.note) {
+            // Every idle connection is closed once its time is up, and heard as having sent nothing.
+            for (const int fd : flood)
+                EXPECT_TRUE(closedByPeer(fd, std::chrono::seconds(10)));
+            const auto heard = listening.alarms(flood.size());
+            ASSERT_EQ(heard.size(), flood.size());
+            EXPECT_EQ(heard.front()["fault"].toString(), "nothing was sent");
+        }
+        for (const int fd : flood)
+            ::close(fd);
+
+        listening.sendRaw("CH:After the flood#AD:1");
+        EXPECT_TRUE(eventually(std::chrono::seconds(20), [&] {
+            const auto lines = listening.logged("alarm");
+            return std::any_of(lines.begin(), lines.end(), [](const QJsonObject& line) {
+                return line["location"].toString() == "After the flood";
+            });
+        })) << "no alarm heard after the flood";
+    }
 }
 
 } // namespace

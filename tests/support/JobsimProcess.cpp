@@ -1,10 +1,6 @@
 #include "JobsimProcess.h"
 
-#include "TiedChild.h"
-
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,19 +16,9 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
     if (std::find(options.begin(), options.end(), "--alarm-port") == options.end())
         args.insert(args.end(), {"--alarm-port", "none"});
 
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    try {
-        pid_ = startTiedChild(JOBSIM_PATH, args, out[1]);
-    } catch (...) {
-        close(out[0]);
-        close(out[1]);
-        throw;
-    }
-    close(out[1]);
+    child_ = std::make_unique<WatchedChild>("jobsim", JOBSIM_PATH, args);
     // jobsim prints its ports once it listens, the job server's last.
-    FILE* stream = fdopen(out[0], "r");
+    FILE* stream = fdopen(child_->takeOutput(), "r");
     char line[256] = {};
     bool announced = false;
     while (!announced && std::fgets(line, sizeof line, stream) != nullptr) {
@@ -43,25 +29,14 @@ JobsimProcess::JobsimProcess(const std::vector<std::string>& options)
     }
     std::fclose(stream);
     if (!announced) {
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        child_->kill();
         throw std::runtime_error("jobsim did not start");
     }
 }
 
-JobsimProcess::~JobsimProcess()
-{
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
+JobsimProcess::~JobsimProcess() = default;
 
 void JobsimProcess::kill()
 {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    child_->kill();
 }

@@ -1,11 +1,15 @@
 #pragma once
+#include "WatchedChild.h"
+
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 // jobsim started as a child process on a free loopback port; stopped when
 // the object goes. Its alarm listener is off unless the options ask for one
-// ("--alarm-port 0" gives it a free port too).
+// ("--alarm-port 0" gives it a free port too). Watched as WatchedChild says:
+// a stop it does not finish in time fails the test.
 class JobsimProcess {
 public:
     explicit JobsimProcess(const std::vector<std::string>& options = {});
@@ -13,6 +17,9 @@ public:
     JobsimProcess(const JobsimProcess&) = delete;
     JobsimProcess& operator=(const JobsimProcess&) = delete;
 
+    pid_t pid() const { return child_->pid(); }
+    // How many threads jobsim has now.
+    int threads() const { return child_->threads(); }
     int port() const { return port_; }
     // The alarm listener's port; 0 when it has none.
     int alarmPort() const { return alarmPort_; }
@@ -22,7 +29,7 @@ public:
     void kill();
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<WatchedChild> child_;
     int port_ = 0;
     int alarmPort_ = 0;
     std::vector<std::string> startLines_;

@@ -63,7 +63,8 @@ Options:
                        use is printed as "jobsim listening on 127.0.0.1:N".
   --db FILE            SQLite file holding the saved presets (created when
                        missing); without it the presets live in memory.
-  --log FILE           append one JSON object per request: its message type,
+  --log FILE           append one JSON object per request: the time in UTC
+                       ("time", ISO 8601 to the millisecond), its message type,
                        job, command, root attributes and every value in order,
                        nested messages as their own values; values of names
                        ending in "Password" are written as "***".
@@ -78,9 +79,13 @@ Options:
                        reported and jobsim goes on serving jobs. Connections
                        are served side by side, each until the peer closes or
                        the alarm time-out passes; at most 4096 bytes of each
-                       are kept. The log gets one JSON object per connection:
-                       the bytes escaped, the location and value, or why they
-                       are no alarm line.
+                       are kept. At most 256 are served at once: the next is
+                       closed at once. A failed accept (out of descriptors) is
+                       tried again after a back-off of up to a second. The log
+                       gets one JSON object per connection: the bytes escaped,
+                       the location and value, or why they are no alarm line;
+                       and one with "listener" for each connection closed at
+                       once and each failed accept (also on standard error).
   --alarm-timeout-ms N how long the alarm listener serves one connection at
                        most (30000 by default): an alarm tool may hold its
                        connection open while it shows a box.

@@ -1,6 +1,9 @@
 #include "RequestLog.h"
 
 #include "JsonText.h"
+#include "UtcText.h"
+
+#include <chrono>
 
 #include <stdexcept>
 
@@ -51,5 +54,9 @@ void RequestLog::write(const LoggedRequest& request)
 
 void RequestLog::writeLine(const std::string& json)
 {
-    out_.write(json);
+    // Each line leads with the time it was written, so alarms and requests
+    // line up with what was seen elsewhere.
+    if (out_.enabled() && json.starts_with('{'))
+        out_.write("{\"time\":" + json::quoted(utcMillisecondsText(std::chrono::system_clock::now()))
+                   + (json.size() > 2 ? "," : "") + json.substr(1));
 }

@@ -23,13 +23,14 @@ struct LoggedRequest {
     std::string error; // set when the request itself could not be read
 };
 
-// One JSON object per line and request; values of names ending in
+// One JSON object per line and request, its first field "time" (UTC, to
+// the millisecond); values of names ending in
 // "Password" are written as "***". Disabled when given no file.
 class RequestLog {
 public:
     explicit RequestLog(const std::string& file);
     void write(const LoggedRequest& request);
-    // A line already in JSON, such as an alarm's.
+    // An object already in JSON, such as an alarm's; the time is put first.
     void writeLine(const std::string& json);
 
     static std::string toJson(const LoggedRequest& request);

@@ -1,6 +1,7 @@
 #include "AlarmListener.h"
 #include "JobSimulator.h"
 #include "JobsimOptions.h"
+#include "JsonText.h"
 #include "PresetStore.h"
 #include "RequestLog.h"
 
@@ -52,7 +53,11 @@ int main(int argc, char** argv)
             try {
                 alarms = std::make_unique<AlarmListener>(
                     *options.alarmPort, std::chrono::milliseconds(options.alarmTimeoutMs),
-                    [&log](const AlarmLine& line) { log.writeLine(line.toJson()); });
+                    [&log](const AlarmLine& line) { log.writeLine(line.toJson()); },
+                    [&log](const std::string& note) {
+                        log.writeLine("{\"listener\":" + json::quoted(note) + "}");
+                        std::cerr << "jobsim: " << note << std::endl;
+                    });
                 std::cout << "alarm listener on " << host << ":" << alarms->port() << std::endl;
             } catch (const std::exception& error) {
                 std::cout << "jobsim: no alarm listener: " << error.what() << std::endl;

@@ -71,22 +71,19 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
     if (!discovery)
         args.push_back("--no-discovery");
     args.insert(args.end(), options.begin(), options.end());
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    pid_ = startTiedChild(CAMSIM_PATH, args, out[1]);
-    close(out[1]);
+    child_ = std::make_unique<WatchedChild>("camsim", CAMSIM_PATH, args);
+    const int out = child_->takeOutput();
 
     // One line per camera once camsim listens, then the discovery port's.
     std::string pending;
     const auto deadline = std::chrono::steady_clock::now() + StartLimit;
     while (static_cast<int>(cameras_.size()) < cameras || (discovery && discoveryPort_ == 0)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{out[0], POLLIN, 0};
+        pollfd ready{out, POLLIN, 0};
         char buffer[1024];
         ssize_t n = 0;
         if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0
-            || (n = read(out[0], buffer, sizeof buffer)) <= 0)
+            || (n = read(out, buffer, sizeof buffer)) <= 0)
             break;
         pending.append(buffer, static_cast<std::size_t>(n));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
@@ -98,29 +95,14 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
             pending.erase(0, end + 1);
         }
     }
-    close(out[0]);
+    close(out);
     if (static_cast<int>(cameras_.size()) < cameras || (discovery && discoveryPort_ == 0)) {
-        ::kill(pid_, SIGKILL);
-        exitStatus(pid_);
-        pid_ = -1;
+        child_->kill();
         throw std::runtime_error("camsim did not start");
     }
 }
 
-CamsimProcess::~CamsimProcess()
-{
-    stop();
-}
-
-int CamsimProcess::stop()
-{
-    if (pid_ <= 0)
-        return -1;
-    ::kill(pid_, SIGTERM);
-    const int status = exitStatus(pid_);
-    pid_ = -1;
-    return status;
-}
+CamsimProcess::~CamsimProcess() = default;
 
 CamsimProcess::Run CamsimProcess::run(const std::vector<std::string>& args)
 {
