@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 
 using namespace std::chrono;
@@ -186,6 +187,9 @@ struct AlarmLineSender::Shared {
     std::mutex guard;
     std::condition_variable changed;
     std::deque<std::string> locations;
+    // When each location's last line was taken, for the spacing.
+    std::map<std::string, steady_clock::time_point> lastTaken;
+    Unsent unsent;
     bool closing = false;
     bool ended = false;
 };
@@ -209,13 +213,32 @@ AlarmLineSender::~AlarmLineSender()
     endWorker(thread_, *shared_, std::chrono::steady_clock::now() + JoinLimit);
 }
 
-void AlarmLineSender::send(const std::string& location)
+AlarmLineSender::Taken AlarmLineSender::send(const std::string& location)
 {
     {
         const std::lock_guard lock(shared_->guard);
+        const auto now = steady_clock::now();
+        const auto last = shared_->lastTaken.find(location);
+        if (last != shared_->lastTaken.end() && now - last->second < Spacing) {
+            ++shared_->unsent.coalesced;
+            return Taken::Coalesced;
+        }
+        if (shared_->locations.size() >= MostWaiting) {
+            ++shared_->unsent.dropped;
+            return Taken::Dropped;
+        }
+        std::erase_if(shared_->lastTaken, [&](const auto& taken) { return now - taken.second >= Spacing; });
+        shared_->lastTaken[location] = now;
         shared_->locations.push_back(location);
     }
     shared_->changed.notify_all();
+    return Taken::Queued;
+}
+
+AlarmLineSender::Unsent AlarmLineSender::unsent() const
+{
+    const std::lock_guard lock(shared_->guard);
+    return shared_->unsent;
 }
 
 void AlarmLineSender::serve(const std::shared_ptr<Shared>& shared)

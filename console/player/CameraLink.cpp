@@ -54,6 +54,7 @@ std::string troubleOf(const Failure& failure)
     case OnvifFailure::Cause::TimedOut: return "the camera did not answer " + operation + ": timed out";
     case OnvifFailure::Cause::Unreachable:
         return "the camera could not be reached for " + operation + ": " + onvif->detail();
+    case OnvifFailure::Cause::TooLarge:
     case OnvifFailure::Cause::Malformed:
         return "the camera's answer to " + operation + " cannot be read: " + onvif->detail();
     default: return "the camera refused " + operation + ": " + onvif->detail();

@@ -63,8 +63,12 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
                 QMetaObject::invokeMethod(this, std::move(told), Qt::QueuedConnection);
             },
             [this](const std::string& line, const std::string& failure) {
+                const AlarmLineSender::Unsent unsent = alarms_->unsent();
                 trace_->event("alarm line", failure.empty() ? "sent" : failure, camera_ ? camera_->name : std::string(),
-                              {{"line", line}, {"to", settings_.motionAlarmTo}});
+                              {{"line", line},
+                               {"to", settings_.motionAlarmTo},
+                               {"coalesced", std::to_string(unsent.coalesced)},
+                               {"dropped", std::to_string(unsent.dropped)}});
                 if (!failure.empty())
                     setNote(failure);
             });
@@ -169,7 +173,7 @@ void StreamingPlayer::addCamera(VariantList& args)
     if (quitting)
         throw Failure("Adding the camera at " + where(camera) + " was given up: the console is closing");
     if (news->failure)
-        std::rethrow_exception(news->failure);
+        rethrowAddFailure(news->failure);
     camera_ = std::make_unique<LinkedCamera>(*news->linked);
     connectingTo_.clear();
     trace_->streamChanged("stream address", camera_->addressNote, camera_->name, camera_->uri);
@@ -188,11 +192,24 @@ void StreamingPlayer::addCamera(VariantList& args)
         events_ = std::make_unique<EventWatch>(onvif.withOwnCancel(),
                                                CameraEvents::Timing{settings_.eventTermination, timeout}, *trace_,
                                                camera_->name,
-                                               EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); }});
+                                               EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); },
+                                                                 [this](const std::string& note) { setNote(note); }});
     tick_.start();
     changed();
     if (camera.out)
         *camera.out = 1;
+}
+
+void StreamingPlayer::rethrowAddFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OnvifFailure& refused) {
+        // An answer refused for its size stays named once the box is gone.
+        if (refused.cause() == OnvifFailure::Cause::TooLarge)
+            setNote(refused.what());
+        throw;
+    }
 }
 
 void StreamingPlayer::removeCamera()
@@ -246,7 +263,16 @@ void StreamingPlayer::motionStarted()
         return;
     if (location_.empty())
         return setNote("No alarm line sent: the camera has no location (its node key is empty)");
-    alarms_->send(location_);
+    if (alarms_->send(location_) != AlarmLineSender::Taken::Dropped)
+        return;
+    // Told at most once a second, with the count so far.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - droppedTold_ < AlarmLineSender::Spacing)
+        return;
+    droppedTold_ = now;
+    trace_->event("alarm line", "dropped: " + std::to_string(AlarmLineSender::MostWaiting) + " lines wait to be sent",
+                  camera_ ? camera_->name : std::string(),
+                  {{"to", settings_.motionAlarmTo}, {"dropped", std::to_string(alarms_->unsent().dropped)}});
 }
 
 void StreamingPlayer::setPassing()
