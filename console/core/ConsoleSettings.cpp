@@ -63,6 +63,7 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
     source.read("StallSeconds", settings.StallSeconds);
     source.read("RelayUrl", settings.RelayUrl);
     source.read("StreamHost", settings.StreamHost);
+    source.read("RtspBasic", settings.RtspBasic);
     source.read("MotionAlarmTo", settings.MotionAlarmTo);
     source.read("TalkSource", settings.TalkSource);
     source.read("TraceFile", settings.TraceFile);

@@ -177,9 +177,16 @@ void StreamingPlayer::addCamera(VariantList& args)
     camera_ = std::make_unique<LinkedCamera>(*news->linked);
     connectingTo_.clear();
     trace_->streamChanged("stream address", camera_->addressNote, camera_->name, camera_->uri);
+    if (!camera_->loginNote.empty())
+        trace_->streamChanged("stream login", camera_->loginNote, camera_->name, camera_->uri);
+    if (camera_->loginWarning)
+        setNote(camera_->loginNote);
+    // What the stream's sessions get of the account: nothing where it must not go.
+    const std::string account = camera_->sendAccount ? camera.account : std::string();
+    const std::string password = camera_->sendAccount ? camera.password : std::string();
     try {
         stream_.setPlace(pictureArea().size());
-        stream_.open(camera_->uri, camera.account, camera.password);
+        stream_.open(camera_->uri, account, password);
     } catch (...) {
         removeCamera();
         throw;
@@ -187,7 +194,7 @@ void StreamingPlayer::addCamera(VariantList& args)
     // What the camera can do is asked on its command thread from here on,
     // ahead of the commands to come: the add is done once the stream opens.
     steering_->steer(*camera_);
-    talk_.setCamera(camera_->uri, camera.account, camera.password);
+    talk_.setCamera(camera_->uri, account, password);
     if (camera_->onvif)
         events_ = std::make_unique<EventWatch>(onvif.withOwnCancel(),
                                                CameraEvents::Timing{settings_.eventTermination, timeout}, *trace_,

@@ -36,6 +36,7 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
         streamingSettings.cameraTimeoutSeconds = settings.CameraTimeoutSeconds;
         streamingSettings.relayUrl = settings.RelayUrl;
         streamingSettings.streamHost = streamHostNamed(settings.StreamHost).value_or(StreamHost::Auto);
+        streamingSettings.rtspBasic = rtspBasicNamed(settings.RtspBasic).value_or(RtspBasic::Allow);
         streamingSettings.templates = StreamTemplates::load(programFolder);
         streamingSettings.trace = &trace;
         streamingSettings.stallSeconds = settings.StallSeconds;
