@@ -20,6 +20,9 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,6 +131,38 @@ TEST(CameraBounds, TheEventsThreadKeepsItsFloorsWhateverTheCameraAnswers)
             EXPECT_NE(std::find(told.begin(), told.end(), "events dropped"), told.end());
         }
     }
+}
+
+// An events answer past the limit loses the subscription as refused, which
+// the player puts on the status line, and is asked again after the delay.
+TEST(CameraBounds, AnEventsAnswerPastTheLimitIsToldAsRefused)
+{
+    const LoopCamera camera([](const std::string&, const std::string&) -> LoopCamera::Reply {
+        return {{}, [](int connection) { return streamHugeAnswer(connection, std::uint64_t{1} << 30, true); }};
+    });
+    std::mutex guard;
+    std::vector<std::pair<std::string, std::string>> told;
+    CameraEvents::Hooks hooks;
+    hooks.toWindow = [](std::function<void()> function) { function(); };
+    hooks.message = [](const OnvifEventMessage&) {};
+    hooks.told = [&](const std::string& what, const std::string& outcome) {
+        const std::lock_guard lock(guard);
+        told.emplace_back(what, outcome);
+    };
+    CameraEvents events(OnvifClient(OnvifCamera{"127.0.0.1", camera.port(), "", ""}), {}, hooks);
+    const auto limit = Clock::now() + 10s;
+    const auto toldOnce = [&] {
+        const std::lock_guard lock(guard);
+        return !told.empty();
+    };
+    while (!toldOnce() && Clock::now() < limit)
+        std::this_thread::sleep_for(10ms);
+    events.stop();
+    const std::lock_guard lock(guard);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front().first, "events refused") << told.front().second;
+    EXPECT_NE(told.front().second.find("too large"), std::string::npos) << told.front().second;
+    EXPECT_NE(told.front().second.find("subscribing again in"), std::string::npos) << told.front().second;
 }
 
 // The process's peak resident memory since the last reset, in bytes.
