@@ -68,5 +68,7 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
     source.read("TalkSource", settings.TalkSource);
     source.read("TraceFile", settings.TraceFile);
     source.read("TraceEntries", settings.TraceEntries);
+    source.read("StartDatabase", settings.StartDatabase);
+    source.read("StartPort", settings.StartPort);
     return settings;
 }

@@ -41,6 +41,11 @@ struct ConsoleSettings {
     std::string TraceFile;
     // How many entries the trace window keeps.
     int TraceEntries = 10000;
+    // The window's start where it differs from its own (the demo's): "Access"
+    // selects the Access catalogue; a camera port other than 80. Empty, 0:
+    // the window's own start (SQL Server, port 80).
+    std::string StartDatabase;
+    int StartPort = 0;
 
     static ConsoleSettings load(const std::string& programFolder);
 };

@@ -4,6 +4,7 @@
 #include "UtcText.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -94,23 +95,89 @@ void Trace::add(TraceEntry entry)
     std::function<void(const std::string&)> failed;
     {
         const std::lock_guard lock(guard_);
+        entry.ended = true;
+        entry.serial = ++serials_;
         failure = writeLine(entry);
         if (!failure.empty())
             failed = fileFailed_;
-        // The window keeps a readable part of a huge request or reply.
-        if (entry.detail.size() > maxDetail_) {
-            const std::size_t whole = entry.detail.size();
-            entry.detail.resize(utf8::characterStart(entry.detail, maxDetail_));
-            entry.detail += "\n[cut: " + std::to_string(whole) + " bytes in all; the trace file keeps them whole]";
-        }
-        bytes_ += sizeOf(entry);
-        entries_.push_back(std::make_shared<const TraceEntry>(std::move(entry)));
+        keep(std::move(entry));
         ++added_;
-        while (entries_.size() > maxEntries_ || (bytes_ > maxBytes_ && entries_.size() > 1)) {
-            bytes_ -= sizeOf(*entries_.front());
-            entries_.pop_front();
+    }
+    told(failure, failed);
+}
+
+std::uint64_t Trace::begin(TraceEntry entry)
+{
+    std::uint64_t serial = 0;
+    {
+        const std::lock_guard lock(guard_);
+        entry.ended = false;
+        serial = entry.serial = ++serials_;
+        keep(std::move(entry));
+        ++added_;
+    }
+    told({}, {});
+    return serial;
+}
+
+void Trace::end(std::uint64_t serial, TraceEntry finished)
+{
+    std::string failure;
+    std::function<void(const std::string&)> failed;
+    {
+        const std::lock_guard lock(guard_);
+        finished.ended = true;
+        finished.serial = serial;
+        failure = writeLine(finished);
+        if (!failure.empty())
+            failed = fileFailed_;
+        // Dropped meanwhile: the file has it, the window no longer.
+        const auto kept = std::find_if(entries_.rbegin(), entries_.rend(),
+                                       [serial](const auto& entry) { return entry->serial == serial; });
+        if (kept != entries_.rend()) {
+            cut(finished);
+            bytes_ += sizeOf(finished);
+            bytes_ -= sizeOf(**kept);
+            *kept = std::make_shared<const TraceEntry>(std::move(finished));
+            dropOverBounds();
         }
     }
+    told(failure, failed);
+}
+
+void Trace::cut(TraceEntry& entry) const
+{
+    // The window keeps a readable part of a huge request or reply.
+    if (entry.detail.size() > maxDetail_) {
+        const std::size_t whole = entry.detail.size();
+        entry.detail.resize(utf8::characterStart(entry.detail, maxDetail_));
+        entry.detail += "\n[cut: " + std::to_string(whole) + " bytes in all; the trace file keeps them whole]";
+    }
+}
+
+void Trace::keep(TraceEntry entry)
+{
+    cut(entry);
+    bytes_ += sizeOf(entry);
+    // In the order the calls began: an entry told at its end goes before the
+    // ones that began after it (a few at most, from the back).
+    auto at = entries_.end();
+    while (at != entries_.begin() && (*std::prev(at))->time > entry.time)
+        --at;
+    entries_.insert(at, std::make_shared<const TraceEntry>(std::move(entry)));
+    dropOverBounds();
+}
+
+void Trace::dropOverBounds()
+{
+    while (entries_.size() > maxEntries_ || (bytes_ > maxBytes_ && entries_.size() > 1)) {
+        bytes_ -= sizeOf(*entries_.front());
+        entries_.pop_front();
+    }
+}
+
+void Trace::told(const std::string& failure, const std::function<void(const std::string&)>& failed)
+{
     // Outside the lock: the one told may add an entry of its own, which the
     // file, given up by then, no longer takes.
     if (failed)

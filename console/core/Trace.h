@@ -27,6 +27,8 @@ struct TraceEntry {
     std::string outcome; // "ok", the reply's type, or the failure
     std::vector<std::pair<std::string, std::string>> fields; // sizes, host and port, ...
     std::string detail;  // the whole request and reply, or the call's arguments
+    bool ended = true;   // false while the call is under way (Trace::begin)
+    std::uint64_t serial = 0; // the trace's own number of the entry, given as it comes
 
     // One JSON object, on one line.
     std::string toJson() const;
@@ -60,15 +62,29 @@ public:
     // stops telling.
     void setListener(std::function<void()> added);
 
+    // A finished entry, among the kept ones in the order of its time (when
+    // it began), written to the file.
     void add(TraceEntry entry);
+    // A call under way: kept at once, in the order of its time; `end` fills
+    // in its end in place and writes it to the file. Returns its serial.
+    std::uint64_t begin(TraceEntry entry);
+    void end(std::uint64_t serial, TraceEntry finished);
 
-    // The entries kept, oldest first; shared, never changed once added.
+    // The entries kept, in the order they began; shared, never changed once
+    // added (an ended call is a new entry of the same serial).
     std::vector<std::shared_ptr<const TraceEntry>> entries() const;
     std::uint64_t added() const;
 
 private:
     // Appends the entry to the file, if any; why it failed, or nothing.
     std::string writeLine(const TraceEntry& entry);
+    // Keeps the entry (its detail cut to the bound) in the order of its time,
+    // dropping the oldest over the bounds.
+    void keep(TraceEntry entry);
+    void cut(TraceEntry& entry) const;
+    void dropOverBounds();
+    // Tells of a file failure and of the change, outside the trace's lock.
+    void told(const std::string& failure, const std::function<void(const std::string&)>& failed);
 
     const std::size_t maxEntries_;
     const std::size_t maxBytes_;
@@ -77,6 +93,7 @@ private:
     std::deque<std::shared_ptr<const TraceEntry>> entries_;
     std::size_t bytes_ = 0;
     std::uint64_t added_ = 0;
+    std::uint64_t serials_ = 0;
     std::FILE* file_ = nullptr;
     std::string fileName_;
     std::function<void(const std::string&)> fileFailed_;

@@ -33,8 +33,9 @@ void sendAlarmLine(const AlarmTarget& target, const std::string& bytes, std::chr
 // one connection each, so the window never waits on the listener. Each
 // outcome is told on the window's thread. A camera whose motion toggles
 // cannot flood the listener nor the console: a location's lines go at most
-// once per Spacing (those between are coalesced into the one sent), and at
-// most MostWaiting wait their turn (the next are dropped).
+// once per Spacing (the starts within it make one line as it has passed, the
+// others coalesced into it), and at most MostWaiting wait their turn (the
+// next are dropped).
 class AlarmLineSender {
 public:
     // Hands a function to the window's thread to run there; never runs it.
@@ -47,7 +48,7 @@ public:
     static constexpr std::size_t MostWaiting = 64;
 
     // What became of a line handed to send().
-    enum class Taken { Queued, Coalesced, Dropped };
+    enum class Taken { Queued, Deferred, Coalesced, Dropped };
     // Lines not sent, since the sender was made.
     struct Unsent {
         std::uint64_t coalesced = 0;

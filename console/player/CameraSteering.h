@@ -50,6 +50,7 @@ public:
     void setCompression(std::int16_t level);
     // -5 to 5, 0 the default.
     void setSpeed(std::int16_t speed) { speed_ = speed; }
+    std::int16_t speed() const { return speed_; }
     // The speed of moves as a share of the camera's top speed.
     double speedFraction() const;
 

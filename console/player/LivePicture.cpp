@@ -1,7 +1,10 @@
 #include "LivePicture.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
+
+#include <algorithm>
 
 QImage imageOf(const VideoFrame& frame)
 {
@@ -12,8 +15,11 @@ QImage imageOf(const VideoFrame& frame)
 
 void paintPicture(QPainter& painter, const QRect& area, const VideoFrame& frame, const QString& mark)
 {
+    painter.setPen(Qt::white);
     if (!frame.pixels) {
+        // Nothing shown yet (a paused add shows no picture): the mark says why.
         painter.fillRect(area, Qt::black);
+        painter.drawText(area, Qt::AlignCenter, mark);
         return;
     }
     const QImage image = imageOf(frame);
@@ -25,18 +31,30 @@ void paintPicture(QPainter& painter, const QRect& area, const VideoFrame& frame,
     // fit it: drawn all the same, clipped, never scaled here.
     const QRect shown = target.intersected(area);
     painter.drawImage(shown.topLeft(), image, shown.translated(-target.topLeft()));
-    if (!mark.isEmpty()) {
-        painter.setPen(Qt::white);
-        painter.drawText(shown.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignLeft, mark);
-    }
+    if (!mark.isEmpty())
+        painter.drawText(shown.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignRight, mark);
 }
 
-void paintStatusLine(QPainter& painter, const QRect& area, const QString& line)
+QString fittedStatusLine(const QFontMetrics& metrics, int width, const PlayerStatus& status)
+{
+    const QString whole = QString::fromStdString(statusLine(status));
+    if (metrics.horizontalAdvance(whole) <= width || status.camera.empty() || !status.connectingTo.empty())
+        return metrics.elidedText(whole, Qt::ElideRight, width);
+    const QString state = " · " + QString::fromStdString(statusState(status));
+    const int nameWidth = std::min(width / 3, width - metrics.horizontalAdvance(state));
+    const QString head = metrics.elidedText(QString::fromStdString(status.camera), Qt::ElideRight, nameWidth) + state;
+    QString tail;
+    if (!status.note.empty())
+        tail += " · " + QString::fromStdString(status.note);
+    tail += " · " + QString::fromStdString(statusDetails(status));
+    const int room = width - metrics.horizontalAdvance(head);
+    return room > 0 ? head + metrics.elidedText(tail, Qt::ElideRight, room) : head;
+}
+
+void paintStatusLine(QPainter& painter, const QRect& area, const PlayerStatus& status)
 {
     painter.fillRect(area, QColor(24, 24, 24));
     painter.setPen(QColor(230, 230, 230));
-    // Cut in the middle: the camera's name leads, and the state, motion,
-    // talk and note at the end stay in sight when the address is long.
-    painter.drawText(area.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(line, Qt::ElideMiddle, area.width() - 8));
+    const QRect text = area.adjusted(4, 0, -4, 0);
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, fittedStatusLine(painter.fontMetrics(), text.width(), status));
 }

@@ -35,6 +35,8 @@ public:
     void patrol(std::int16_t mode);
     void talk(bool on);
     void refreshLocale();
+    // Read past the dispatch ids: the player's switches, when it can tell.
+    std::optional<PlayerSwitches> switches() const { return control_.switches(); }
 
 private:
     Variant put(DispId id, Variant value);

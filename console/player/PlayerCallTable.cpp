@@ -1,5 +1,6 @@
 #include "PlayerCallTable.h"
 
+#include "AddCameraArgs.h"
 #include "Failure.h"
 
 #include <algorithm>
@@ -153,4 +154,57 @@ std::string describeCall(const PlayerOperation& op, const VariantList& args)
         break;
     }
     return line;
+}
+
+namespace {
+
+// "on" or "off" for a flag; "+3", "-3" for a step.
+std::string onOff(const Variant& value) { return std::get<bool>(value) ? "on" : "off"; }
+
+std::string signedNumber(const Variant& value)
+{
+    const std::int16_t number = std::get<std::int16_t>(value);
+    return (number > 0 ? "+" : "") + std::to_string(number);
+}
+
+// The first word for a positive step, the second for a negative one.
+std::string way(const Variant& value, const char* positive, const char* negative)
+{
+    return std::string(std::get<std::int16_t>(value) < 0 ? negative : positive) + " (" + signedNumber(value) + ")";
+}
+
+} // namespace
+
+std::string describeAction(const PlayerOperation& op, const VariantList& args)
+{
+    const auto first = [&args]() -> const Variant& { return args.front(); };
+    switch (op.id) {
+    case dispid::Playing: return std::get<bool>(first()) ? "Play" : "Pause";
+    case dispid::Compression: return "Compression level " + describeValue(first());
+    case dispid::CurrentCamera: return "Which camera is current?";
+    case dispid::AudioEnabled: return "Audio " + onOff(first());
+    case dispid::Property24: return "Option 24 " + onOff(first());
+    case dispid::Brightness: return "Brightness " + describeValue(first());
+    case dispid::Contrast: return "Contrast " + describeValue(first());
+    case dispid::Saturation: return "Saturation " + describeValue(first());
+    case dispid::Hue: return "Hue " + describeValue(first());
+    case dispid::Property33: return "Option 33 " + onOff(first());
+    case dispid::Decoding: return "Decoding " + onOff(first());
+    case dispid::AddCamera: {
+        const AddCameraArgs camera = AddCameraArgs::unpack(args);
+        return "Add camera " + camera.networkIP + ":" + std::to_string(camera.networkPort);
+    }
+    case dispid::RemoveCameras: return "Remove cameras";
+    case dispid::Pan: return "Pan " + way(first(), "right", "left");
+    case dispid::Tilt: return "Tilt " + way(first(), "up", "down");
+    case dispid::Zoom: return "Zoom " + way(first(), "in", "out");
+    case dispid::Cruise: return "Cruise";
+    case dispid::StopMotion: return "Stop moving";
+    case dispid::Home: return "Go home";
+    case dispid::SetSpeed: return "Speed " + describeValue(first());
+    case dispid::Patrol: return "Patrol";
+    case dispid::Talk: return "Talk " + onOff(first());
+    case dispid::RefreshLocale: return "Refresh locale";
+    default: return describeCall(op, args);
+    }
 }

@@ -31,5 +31,8 @@ const PlayerOperation* operationOf(DispId id);
 // A call as a person reads it: "Pan(3)", "Playing = true", "CurrentCamera?";
 // a secret argument as ***.
 std::string describeCall(const PlayerOperation& op, const VariantList& args);
+// What the call does, as a tester reads it: "Decoding on", "Pan left (-3)",
+// "Add camera 127.0.0.1:8080"; the call itself is describeCall's.
+std::string describeAction(const PlayerOperation& op, const VariantList& args);
 // A value as a person reads it: true, 3, "text", &1 for a reference.
 std::string describeValue(const Variant& value);

@@ -3,12 +3,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // How a dispatch id is used: write a property, read one, or call a method.
 enum class InvokeKind { Put, Get, Call };
 
 using DispId = std::uint32_t;
+
+// The switches as the player has them now, for the window to show what is
+// so. No player here plays sound: "Audio" stays the tester's choice for the
+// next start of play.
+struct PlayerSwitches {
+    bool playing = false;
+    bool decoding = true;
+    bool talking = false; // talk is on (asked and not released)
+};
 
 // The hosted player, reached only through dispatch ids. A failing call throws
 // Failure with the player's description.
@@ -26,6 +36,8 @@ public:
     // Asked on the window's thread as a camera is added. A player that sends
     // no alarm lines has no use for it.
     virtual void setAlarmLocation(AlarmLocation /*location*/) {}
+    // The player's switches as they stand; none from a player that cannot tell.
+    virtual std::optional<PlayerSwitches> switches() const { return std::nullopt; }
 };
 
 // The dispatch ids the console uses.

@@ -96,6 +96,10 @@ void paintPaused(QPainter& p, const QRect& area)
     p.setBrush(QColor(255, 255, 255, 220));
     p.drawRect(c.x() - 12, c.y() - 14, 8, 28);
     p.drawRect(c.x() + 4, c.y() - 14, 8, 28);
+    // What to do about it, under the sign.
+    setPixelSize(p, 12);
+    p.setPen(QColor(255, 255, 255, 220));
+    p.drawText(QRect(area.left(), c.y() + 18, area.width(), 16), Qt::AlignCenter, QStringLiteral("PAUSED: press Play"));
 }
 
 void paintCrosshair(QPainter& p, const QRect& area)

@@ -26,14 +26,20 @@ std::string stateOf(const PlayerStatus& s)
 
 } // namespace
 
-std::string statusLine(const PlayerStatus& s)
+std::string statusState(const PlayerStatus& s)
 {
-    if (!s.connectingTo.empty())
-        return "connecting to " + s.connectingTo + "…";
-    if (s.camera.empty())
-        return s.note.empty() ? "No camera" : s.note;
-    std::string line = s.camera;
-    const auto add = [&line](const std::string& part) { line += " · " + part; };
+    std::string state = stateOf(s);
+    if (s.motion)
+        state += " · motion";
+    if (s.talking)
+        state += " · talking";
+    return state;
+}
+
+std::string statusDetails(const PlayerStatus& s)
+{
+    std::string details;
+    const auto add = [&details](const std::string& part) { details += (details.empty() ? "" : " · ") + part; };
     if (!s.profile.empty())
         add(s.profile);
     if (s.width > 0) {
@@ -43,13 +49,18 @@ std::string statusLine(const PlayerStatus& s)
     add("from the " + s.source);
     if (!s.address.empty())
         add(maskPasswords(s.address));
-    add(stateOf(s));
-    if (s.motion)
-        add("motion");
-    if (s.talking)
-        add("talking");
+    return details;
+}
+
+std::string statusLine(const PlayerStatus& s)
+{
+    if (!s.connectingTo.empty())
+        return "connecting to " + s.connectingTo + "…";
+    if (s.camera.empty())
+        return s.note.empty() ? "No camera" : s.note;
+    std::string line = s.camera + " · " + statusDetails(s) + " · " + statusState(s);
     if (!s.note.empty())
-        add(s.note);
+        line += " · " + s.note;
     return line;
 }
 
@@ -58,7 +69,7 @@ std::string pictureMark(const PlayerStatus& s)
     if (s.stream == PlayerStatus::Stream::Lost)
         return "LOST";
     if (!s.playing)
-        return "PAUSED";
+        return "PAUSED: press Play";
     if (!s.decoding)
         return "DECODING OFF";
     return {};

@@ -34,7 +34,15 @@ struct PlayerStatus {
 // "No camera".
 std::string statusLine(const PlayerStatus& status);
 
-// The word drawn over the picture when what it shows is not live: "LOST",
-// "PAUSED", "DECODING OFF"; empty when live. Only the stream's state and the
+// The state words of a camera's line: "live", "paused · motion · talking",
+// "lost (…), reconnecting in 3 s". The place never cuts them.
+std::string statusState(const PlayerStatus& status);
+
+// What the line tells of the stream between the name and the state: "Main
+// stream · 640×480 · 25 fps · from the camera · rtsp://…".
+std::string statusDetails(const PlayerStatus& status);
+
+// The words drawn over the picture when what it shows is not live: "LOST",
+// "PAUSED: press Play", "DECODING OFF"; empty when live. Only the stream's state and the
 // switches count.
 std::string pictureMark(const PlayerStatus& status);

@@ -28,6 +28,10 @@ public:
     Variant invoke(DispId id, InvokeKind kind, VariantList& args) override;
     // The sink runs on the talk release; it must not throw.
     void setMessageSink(MessageSink sink) override { sink_ = std::move(sink); }
+    std::optional<PlayerSwitches> switches() const override
+    {
+        return PlayerSwitches{state_.playing, state_.decoding, state_.talk};
+    }
 
     const SimulatedPlayerState& state() const { return state_; }
     const PlayerTrace& trace() const { return trace_; }

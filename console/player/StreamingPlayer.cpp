@@ -7,6 +7,7 @@
 #include "EventWatch.h"
 #include "Failure.h"
 #include "LinkTrace.h"
+#include "OnvifTypes.h"
 #include "LivePicture.h"
 #include "PictureBalance.h"
 #include "PlayerCallTable.h"
@@ -22,10 +23,26 @@ namespace {
 
 // One step of the buttons (magnitude 3) moves a tenth of the camera's range.
 constexpr double StepShare = 0.1 / 3;
+// A note stays on the status line this long, or until the next call.
+constexpr auto NoteLasts = std::chrono::seconds(10);
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 std::string where(const AddCameraArgs& camera) { return camera.networkIP + ":" + std::to_string(camera.networkPort); }
+
+// The account as the stream's RTSP sessions (video and talk) get it:
+// nothing where the camera's link says it must not go.
+struct StreamAccount {
+    std::string account;
+    std::string password;
+};
+
+StreamAccount streamAccount(const LinkedCamera& camera, const OnvifCamera& login)
+{
+    if (!camera.sendAccount)
+        return {};
+    return {login.account, login.password};
+}
 
 // What the add's exchange has told the window so far.
 struct AddNews {
@@ -72,6 +89,9 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
                 if (!failure.empty())
                     setNote(failure);
             });
+    noteEnd_.setSingleShot(true);
+    noteEnd_.setInterval(NoteLasts);
+    connect(&noteEnd_, &QTimer::timeout, this, &StreamingPlayer::changed);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
         if (statusLine() != statusShown_)
@@ -84,6 +104,11 @@ StreamingPlayer::~StreamingPlayer() { removeCamera(); }
 Variant StreamingPlayer::invoke(DispId id, InvokeKind kind, VariantList& args)
 {
     checkedOperation(id, kind, args);
+    if (standby_ && id != dispid::AddCamera)
+        dropPicture();
+    // Each call starts with a clean line: a note tells of the last one.
+    if (id != dispid::CurrentCamera && !note_.empty())
+        setNote({});
     return apply(id, args);
 }
 
@@ -99,7 +124,7 @@ Variant StreamingPlayer::apply(DispId id, VariantList& args)
     switch (id) {
     case dispid::CurrentCamera: return camera_ ? camera_->name : std::string();
     case dispid::AddCamera: addCamera(args); break;
-    case dispid::RemoveCameras: removeCamera(); break;
+    case dispid::RemoveCameras: retireCamera(); break;
     case dispid::Playing:
         playing_ = flag();
         setPassing();
@@ -128,21 +153,38 @@ Variant StreamingPlayer::apply(DispId id, VariantList& args)
     return {};
 }
 
+// The camera RemoveCameras took while its picture still plays, and how it
+// was added, to bring it back.
+struct StreamingPlayer::Standby {
+    LinkedCamera camera;
+    OnvifCamera login;
+    std::string location;
+};
+
 // The exchange runs on the camera's command thread; the window serves its
 // events meanwhile and opens the stream once its address is known. A removal
 // or another add while it waits (nothing the tester clicks: user input
 // waits) ends the wait; so does the application quitting.
+//
+// The camera on show (or the one RemoveCameras took just before) goes only
+// once the new one is found: an add that fails leaves it playing.
 void StreamingPlayer::addCamera(VariantList& args)
 {
-    removeCamera();
+    std::unique_ptr<Standby> before = std::move(standby_);
+    ++changes_;
+    wait_.wake();
     const std::uint64_t add = changes_;
     const AddCameraArgs camera = AddCameraArgs::unpack(args);
-    location_ = alarmLocation_ ? alarmLocation_(camera.nodeKey) : camera.nodeKey;
+    std::string location = alarmLocation_ ? alarmLocation_(camera.nodeKey) : camera.nodeKey;
     const auto timeout = std::chrono::seconds(settings_.cameraTimeoutSeconds);
+    const OnvifCamera login{camera.networkIP, camera.networkPort, camera.account, camera.password};
     // Its copies share what the add learns of the camera; the events' copy
     // is cancelled apart.
-    const OnvifClient onvif(OnvifCamera{camera.networkIP, camera.networkPort, camera.account, camera.password});
-    CameraCommands& commands = steering_->start(onvif, timeout, trace_->exchangeObserver());
+    const OnvifClient onvif(login);
+    // The new camera's command thread; the camera on show keeps its own.
+    auto trial = std::make_unique<CameraSteering>([this](const std::string& note) { setNote(note); });
+    trial->setSpeed(steering_->speed());
+    CameraCommands& commands = trial->start(onvif, timeout, trace_->exchangeObserver());
     connectingTo_ = where(camera);
     changed();
 
@@ -166,43 +208,41 @@ void StreamingPlayer::addCamera(VariantList& args)
     });
 
     const bool quitting = !wait_.until([&] { return news->linked || news->failure || changes_ != add; });
-    if (changes_ != add)
+    if (changes_ != add) {
+        // The picture of the camera taken before goes, unless the call that
+        // replaced this add shows its own.
+        if (before && !camera_)
+            dropPicture();
         throw Failure("Adding the camera at " + where(camera) + " was given up: another call replaced it");
-    if (quitting || news->failure)
-        removeCamera();
+    }
+    connectingTo_.clear();
+    if (quitting || news->failure) {
+        trial->release();
+        if (before && !quitting)
+            restore(std::move(*before));
+        changed();
+    }
     if (quitting)
         throw Failure("Adding the camera at " + where(camera) + " was given up: the console is closing");
     if (news->failure)
         rethrowAddFailure(news->failure);
-    camera_ = std::make_unique<LinkedCamera>(*news->linked);
-    connectingTo_.clear();
-    trace_->streamChanged("stream address", camera_->addressNote, camera_->name, camera_->uri);
-    if (!camera_->loginNote.empty())
-        trace_->streamChanged("stream login", camera_->loginNote, camera_->name, camera_->uri);
-    if (camera_->loginWarning)
-        setNote(camera_->loginNote);
-    // What the stream's sessions get of the account: nothing where it must not go.
-    const std::string account = camera_->sendAccount ? camera.account : std::string();
-    const std::string password = camera_->sendAccount ? camera.password : std::string();
+    removeCamera();
+    steering_ = std::move(trial);
+    const StreamAccount account = streamAccount(*news->linked, login);
     try {
         stream_.setPlace(pictureArea().size());
-        stream_.open(camera_->uri, account, password);
+        stream_.open(news->linked->uri, account.account, account.password);
     } catch (...) {
         removeCamera();
+        dropPicture();
         throw;
     }
-    // What the camera can do is asked on its command thread from here on,
-    // ahead of the commands to come: the add is done once the stream opens.
-    steering_->steer(*camera_);
-    talk_.setCamera(camera_->uri, account, password);
-    if (camera_->onvif)
-        events_ = std::make_unique<EventWatch>(onvif.withOwnCancel(),
-                                               CameraEvents::Timing{settings_.eventTermination, timeout}, *trace_,
-                                               camera_->name,
-                                               EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); },
-                                                                 [this](const std::string& note) { setNote(note); }});
-    tick_.start();
-    changed();
+    if (!news->linked->loginNote.empty())
+        trace_->streamChanged("stream login", news->linked->loginNote, news->linked->name, news->linked->uri);
+    const std::string loginWarning = news->linked->loginWarning ? news->linked->loginNote : std::string();
+    present(std::move(*news->linked), login, std::move(location), onvif);
+    if (!loginWarning.empty())
+        setNote(loginWarning);
     if (camera.out)
         *camera.out = 1;
 }
@@ -219,7 +259,60 @@ void StreamingPlayer::rethrowAddFailure(const std::exception_ptr& failure)
     }
 }
 
-void StreamingPlayer::removeCamera()
+void StreamingPlayer::present(LinkedCamera linked, const OnvifCamera& login, std::string location,
+                           const OnvifClient& onvif)
+{
+    camera_ = std::make_unique<LinkedCamera>(std::move(linked));
+    login_ = std::make_unique<OnvifCamera>(login);
+    location_ = std::move(location);
+    trace_->streamChanged("stream address", camera_->addressNote, camera_->name, camera_->uri);
+    // What the camera can do is asked on its command thread from here on,
+    // ahead of the commands to come: the add is done once the stream opens.
+    steering_->steer(*camera_);
+    const StreamAccount account = streamAccount(*camera_, login);
+    talk_.setCamera(camera_->uri, account.account, account.password);
+    if (camera_->onvif)
+        events_ = std::make_unique<EventWatch>(
+            onvif.withOwnCancel(),
+            CameraEvents::Timing{settings_.eventTermination, std::chrono::seconds(settings_.cameraTimeoutSeconds)},
+            *trace_, camera_->name,
+            EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); },
+                              [this](const std::string& note) { setNote(note); }});
+    tick_.start();
+    changed();
+}
+
+void StreamingPlayer::restore(Standby before)
+{
+    const OnvifClient onvif(before.login);
+    steering_->start(onvif, std::chrono::seconds(settings_.cameraTimeoutSeconds), trace_->exchangeObserver());
+    present(std::move(before.camera), before.login, std::move(before.location), onvif);
+}
+
+void StreamingPlayer::retireCamera()
+{
+    if (!camera_ || !login_)
+        return removeCamera();
+    auto standby = std::make_unique<Standby>(Standby{*camera_, *login_, location_});
+    removeCamera(Picture::Kept);
+    standby_ = std::move(standby);
+    // An add that follows at once takes it; anything else drops it.
+    QTimer::singleShot(0, this, [this] {
+        if (standby_)
+            dropPicture();
+    });
+}
+
+void StreamingPlayer::dropPicture()
+{
+    standby_.reset();
+    stream_.close();
+    // Play applies to a camera: the next one added starts paused.
+    playing_ = false;
+    setPassing();
+}
+
+void StreamingPlayer::removeCamera(Picture picture)
 {
     ++changes_;
     wait_.wake();
@@ -233,9 +326,13 @@ void StreamingPlayer::removeCamera()
         releaseTalk("The camera was removed");
     steering_->release();
     events_.reset();
-    stream_.close();
+    if (picture == Picture::Closed) {
+        standby_.reset();
+        stream_.close();
+    }
     tick_.stop();
     camera_.reset();
+    login_.reset();
     location_.clear();
     connectingTo_.clear();
     note_.clear();
@@ -291,7 +388,22 @@ void StreamingPlayer::setPassing()
 void StreamingPlayer::setNote(const std::string& note)
 {
     note_ = note;
+    noteSince_ = now();
+    if (note_.empty())
+        noteEnd_.stop();
+    else
+        noteEnd_.start();
     changed();
+}
+
+std::chrono::steady_clock::time_point StreamingPlayer::now() const
+{
+    return settings_.clock ? settings_.clock() : std::chrono::steady_clock::now();
+}
+
+std::optional<PlayerSwitches> StreamingPlayer::switches() const
+{
+    return PlayerSwitches{playing_, decoding_, talk_.on()};
 }
 
 PlayerStatus StreamingPlayer::status() const
@@ -317,11 +429,17 @@ PlayerStatus StreamingPlayer::status() const
     s.retryInSeconds = stream_.retryInSeconds();
     s.motion = events_ && events_->moving();
     s.talking = talk_.talking();
-    s.note = note_;
+    if (now() - noteSince_ < NoteLasts)
+        s.note = note_;
     return s;
 }
 
 QString StreamingPlayer::statusLine() const { return text(::statusLine(status())); }
+
+QString StreamingPlayer::statusShown() const
+{
+    return fittedStatusLine(fontMetrics(), statusArea().adjusted(4, 0, -4, 0).width(), status());
+}
 
 QString StreamingPlayer::pictureMark() const
 {
@@ -377,9 +495,10 @@ void StreamingPlayer::paintEvent(QPaintEvent* event)
     const QRect statusArea = this->statusArea();
     if (!event->rect().intersects(statusArea))
         return;
-    const QString line = statusLine();
+    const PlayerStatus now = status();
+    const QString line = text(::statusLine(now));
     if (line != statusShown_)
         setToolTip(line); // the whole line, where the place cuts it
     statusShown_ = line;
-    paintStatusLine(painter, statusArea, statusShown_);
+    paintStatusLine(painter, statusArea, now);
 }

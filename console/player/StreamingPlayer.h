@@ -21,7 +21,9 @@ class AlarmLineSender;
 class CameraSteering;
 class EventWatch;
 class LinkTrace;
+class OnvifClient;
 struct LinkedCamera;
+struct OnvifCamera;
 
 // The console's player for real cameras: it finds a camera over ONVIF (or
 // by an address template), shows its live RTSP picture in the player's place
@@ -48,9 +50,13 @@ public:
     // The sink runs from the event loop, after the call that caused it.
     void setMessageSink(MessageSink sink) override { sink_ = std::move(sink); }
     void setAlarmLocation(AlarmLocation location) override { alarmLocation_ = std::move(location); }
+    std::optional<PlayerSwitches> switches() const override;
 
+    // The whole status line; the place shows it fitted (fittedStatusLine).
     QString statusLine() const;
-    // What is written over the picture: PAUSED, DECODING OFF, LOST, or nothing.
+    // The line as the place shows it now.
+    QString statusShown() const;
+    // What is written over the picture: "PAUSED: press Play", DECODING OFF, LOST, or nothing.
     QString pictureMark() const;
     // A copy of the picture on show, at the size it is drawn; null when none.
     QImage picture() const;
@@ -72,7 +78,19 @@ protected:
 private:
     Variant apply(DispId id, VariantList& args);
     void addCamera(VariantList& args);
-    void removeCamera();
+    struct Standby;
+    // The camera found (its stream open) goes on show: steered, its talk and
+    // events ready.
+    void present(LinkedCamera linked, const OnvifCamera& login, std::string location, const OnvifClient& onvif);
+    // A camera taken by RemoveCameras comes back after a failed add.
+    void restore(Standby before);
+    // RemoveCameras: the camera goes at once, its picture at the next turn of
+    // the event loop or at the next call, unless an add comes first.
+    void retireCamera();
+    // The picture goes, with nothing to follow it.
+    void dropPicture();
+    enum class Picture { Closed, Kept };
+    void removeCamera(Picture picture = Picture::Closed);
     // Throws the add's failure; one that refused an answer too large is also
     // left on the status line.
     [[noreturn]] void rethrowAddFailure(const std::exception_ptr& failure);
@@ -84,6 +102,7 @@ private:
     PlayerStatus status() const;
     void showPicture();
     void setNote(const std::string& note);
+    std::chrono::steady_clock::time_point now() const;
     void changed();
     QRect statusArea() const;
     QRect pictureArea() const;
@@ -97,8 +116,12 @@ private:
     // the count moves on.
     std::uint64_t changes_ = 0;
     std::string connectingTo_; // HOST:PORT while an add waits on its camera
+    // RemoveCameras took the camera, its picture still on show: an add that
+    // follows is tried meanwhile, and the camera comes back when it fails.
+    std::unique_ptr<Standby> standby_;
 
     std::unique_ptr<LinkedCamera> camera_;
+    std::unique_ptr<OnvifCamera> login_; // how camera_ was added
     std::string location_; // the camera's, in its alarm lines
     std::unique_ptr<CameraSteering> steering_;
     std::unique_ptr<EventWatch> events_;
@@ -110,6 +133,8 @@ private:
     bool decoding_ = true;
     PictureValues picture_;
     std::string note_;
+    std::chrono::steady_clock::time_point noteSince_;
+    QTimer noteEnd_; // redraws the line when the note has had its time
     QTimer tick_; // once a second while a camera is added: the frame rate and the count to the next try
     QString statusShown_; // the status line as last drawn
 };

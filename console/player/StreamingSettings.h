@@ -4,6 +4,7 @@
 #include "TalkSession.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,4 +69,6 @@ struct StreamingSettings {
     TalkSource talkSource = TalkSource::Microphone;
     // Asked of each event subscription and renewal.
     std::chrono::seconds eventTermination{60};
+    // The time a status note is measured by; none: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };

@@ -12,14 +12,21 @@ Variant TracingPlayer::invoke(DispId id, InvokeKind kind, VariantList& args)
     entry.kind = TraceEntry::Kind::Player;
     entry.time = std::chrono::system_clock::now();
     const PlayerOperation* op = operationOf(id);
-    entry.what = op && op->kind == kind && op->args.size() == args.size() ? describeCall(*op, args)
-                                                                            : "dispatch id " + std::to_string(id);
+    const bool known = op && op->kind == kind && op->args.size() == args.size();
+    const char* const kinds[] = {"put", "get", "call"};
+    // The row says what the call does; the detail, the call as made.
+    entry.what = known ? describeAction(*op, args) : "dispatch id " + std::to_string(id);
+    entry.detail = (known ? describeCall(*op, args) + "\n" : std::string()) + "dispatch id " + std::to_string(id) + ", "
+                   + kinds[static_cast<int>(kind)];
+    // A call may serve the window's events while it runs (an add waits on
+    // its camera): the row is there from its start.
+    const std::uint64_t row = trace_.begin(entry);
     const auto started = std::chrono::steady_clock::now();
     const auto record = [&](std::string outcome) {
         entry.duration =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         entry.outcome = std::move(outcome);
-        trace_.add(std::move(entry));
+        trace_.end(row, std::move(entry));
     };
     try {
         Variant result = player_.invoke(id, kind, args);

@@ -13,6 +13,7 @@ public:
     Variant invoke(DispId id, InvokeKind kind, VariantList& args) override;
     void setMessageSink(MessageSink sink) override;
     void setAlarmLocation(AlarmLocation location) override { player_.setAlarmLocation(std::move(location)); }
+    std::optional<PlayerSwitches> switches() const override { return player_.switches(); }
 
 private:
     PlayerControl& player_;

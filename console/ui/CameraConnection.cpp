@@ -1,6 +1,7 @@
 #include "CameraConnection.h"
 
 #include "BusyPointer.h"
+#include "Caption.h"
 #include "NumericConversion.h"
 #include "PresetList.h"
 
@@ -63,11 +64,19 @@ void CameraConnection::cmdAddCam_Click()
     // A dispatch connection hands no camera to the player.
     const bool adds = connectType >= 0 && connectType != ConnectDispatch;
     if (adds) {
-        const AddCameraArgs camera = readCameraFields(connectType);
-        // The player serves the window's events while the camera answers;
-        // the pointer says the add is under way.
-        const BusyPointer busy;
-        player_.addCamera(camera);
+        try {
+            const AddCameraArgs camera = readCameraFields(connectType);
+            // The player serves the window's events while the camera answers;
+            // the pointer says the add is under way.
+            const BusyPointer busy;
+            player_.addCamera(camera);
+        } catch (...) {
+            // A player that kept the camera before keeps its presets listed;
+            // one left empty lists none.
+            if (player_.currentCamera().empty())
+                presets_.clear();
+            throw;
+        }
     }
     try {
         presets_.GetPreset(text(camera_.txtNodeKey));
@@ -91,11 +100,11 @@ void CameraConnection::cmdPlay_Click()
         if (playback_.chkAudio->checkState() == Qt::Checked)
             player_.setAudioEnabled(true);
         play->setProperty("tag", QString("1"));
-        play->setText("Pause");
+        setCaption(play, "Pause");
     } else {
         player_.setPlaying(false);
         play->setProperty("tag", QString("0"));
-        play->setText("Play");
+        setCaption(play, "Play");
     }
     player_.setProperty24(true);
     player_.setProperty33(true);

@@ -141,6 +141,7 @@ void DeviceCatalogue::cmdLoadDevice_Click()
     Connection connection(settings_.DBOdbcDriver);
     Recordset records;
     std::string trappedCause;
+    bool connected = false;
     int device = 0;
     // The entries of the device list, once the query has run: they go into
     // the list at once, which for many devices costs a fraction of adding
@@ -148,6 +149,7 @@ void DeviceCatalogue::cmdLoadDevice_Click()
     std::optional<QStringList> entries;
     try {
         connection.Open(GetConnectionString(""), "", "", -1);
+        connected = true;
         records.Open(CatalogueQuery, connection, -1, -1, -1);
         entries.emplace();
         DeviceRows& devicesRead = deviceList();
@@ -181,6 +183,10 @@ void DeviceCatalogue::cmdLoadDevice_Click()
         if (trappedCause.empty() && devices->count() > 0)
             devices->setCurrentIndex(0);
     }
+    // No server answered: said first in our words, the driver's lines after.
+    if (!connected && GetDBType() == SqlServerKind)
+        throw Failure("No database answered at the SQL Server \"(local)\" (this machine, port 1433) for the database \""
+                      + settings_.DBCatalog + "\".\n" + trappedCause);
     // Closing a recordset that never opened fails; the tester is told why the
     // load did not get that far.
     try {

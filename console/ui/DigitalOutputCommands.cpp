@@ -4,6 +4,8 @@
 #include "Failure.h"
 #include "Utf8.h"
 
+#include <QLabel>
+
 std::string digitalOutputNodeKey(const std::string& nodeKey)
 {
     if (nodeKey.empty())
@@ -18,7 +20,7 @@ void DigitalOutputCommands::switchOutput(const std::string& command)
 {
     if (!envelope_.cameraIsCurrent())
         return;
-    envelope_.send(
+    const bool taken = envelope_.send(
         [&] {
             const DeviceContext& device = envelope_.device();
             DeviceCommand described;
@@ -28,5 +30,11 @@ void DigitalOutputCommands::switchOutput(const std::string& command)
             described.deviceNode = "1";
             return described;
         },
-        ReplyHandling::Stored);
+        ReplyHandling::Presented);
+    if (!taken)
+        return;
+    const QString now = command == "SetDOon" ? "on" : "off";
+    state_->setText(now);
+    state_->setToolTip("Digital output: " + now);
+    state_->setAccessibleName("Digital output: " + now);
 }

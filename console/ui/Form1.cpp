@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "AccessFileSearch.h"
+#include "AsciiCase.h"
 #include "EverySelection.h"
 #include "FormLayout.h"
 #include "TraceWindow.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
@@ -39,8 +41,9 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       presetEditor_(envelope_, messenger_, presetCommands_, controls_.presets),
       switches_(player_, site_, controls_.camera.cboNTSC, controls_.player.chkDecode, controls_.motion.chkTalk,
                 controls_.motion.cmbSpeed),
+      mirror_(player_, controls_.player, controls_.motion.chkTalk),
       panTiltZoom_(player_),
-      digitalOutput_(envelope_),
+      digitalOutput_(envelope_, controls_.player.lblDOState),
       videoSettings_(envelope_, messenger_, player_, controls_.picture, controls_.camera.txtDeviceKey, dialogs_),
       catalogue_(controls_.catalogue, controls_.camera, settings_, programFolder_),
       localeRefresh_(player_)
@@ -54,7 +57,15 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
 template <typename Sender, typename Signal>
 void Form1::handle(Sender* sender, Signal signal, std::function<void()> handler)
 {
-    connect(sender, signal, this, [this, handler = std::move(handler)] { dispatcher_.run(handler); });
+    connect(sender, signal, this, [this, handler = std::move(handler)] { run(handler); });
+}
+
+void Form1::run(const std::function<void()>& handler)
+{
+    dispatcher_.run(handler);
+    // Whatever the handler did or where it failed, the controls show the
+    // player as it is.
+    mirror_.follow();
 }
 
 void Form1::wireHandlers(PlayerControl& player)
@@ -65,7 +76,7 @@ void Form1::wireHandlers(PlayerControl& player)
     handle(c.camera.cmdAddCam, &QPushButton::clicked, [this] { camera_.cmdAddCam_Click(); });
     handle(c.player.cmdPlay, &QPushButton::clicked, [this] { camera_.cmdPlay_Click(); });
     player.setMessageSink([this](const std::string& code, const std::string& text) {
-        dispatcher_.run([&] { camera_.PlayerMessage(code, text); });
+        run([&] { camera_.PlayerMessage(code, text); });
     });
     // The alarm lines of a camera's motion name its device's location.
     player.setAlarmLocation([this](const std::string& nodeKey) { return catalogue_.alarmLocation(nodeKey); });
@@ -92,7 +103,7 @@ void Form1::wireHandlers(PlayerControl& player)
                [this, index] { videoSettings_.HScroll1_Change(index); });
     handle(c.picture.HScroll2, &QScrollBar::valueChanged, [this] { videoSettings_.HScroll2_Change(); });
     onEverySelection(c.picture.cmbRotation, this,
-                     [this] { dispatcher_.run([this] { videoSettings_.cmbRotation_Click(); }); });
+                     [this] { run([this] { videoSettings_.cmbRotation_Click(); }); });
     handle(c.picture.cmdQueryQuality, &QPushButton::clicked, [this] { videoSettings_.cmdQueryQuality_Click(); });
 
     // Presets
@@ -128,6 +139,11 @@ void Form1::Form_Load()
     c.motion.cmbSpeed->setCurrentIndex(5);
     videoSettings_.loadQualityNames();
     c.catalogue.txtDBName->setText(QString::fromStdString(firstAccessFileName(programFolder_)));
+    if (ascii::sameIgnoringCase(settings_.StartDatabase, "Access"))
+        c.catalogue.OptDB[1]->setChecked(true);
+    if (settings_.StartPort > 0)
+        c.camera.txtPort->setText(QString::number(settings_.StartPort));
+    mirror_.follow();
 }
 
 void Form1::Form_Unload()

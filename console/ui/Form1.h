@@ -11,6 +11,7 @@
 #include "LocaleRefresh.h"
 #include "PanTiltZoom.h"
 #include "PlayerBinding.h"
+#include "PlayerMirror.h"
 #include "PlayerSite.h"
 #include "PresetCommands.h"
 #include "PresetEditor.h"
@@ -75,6 +76,8 @@ private:
     // Connects a control's signal to a handler run through the dispatcher.
     template <typename Sender, typename Signal>
     void handle(Sender* sender, Signal signal, std::function<void()> handler);
+    // Runs a handler through the dispatcher, then shows the player's switches.
+    void run(const std::function<void()>& handler);
 
     ConsoleSettings settings_;
     std::string programFolder_;
@@ -93,6 +96,7 @@ private:
     PresetCommands presetCommands_;
     PresetEditor presetEditor_;
     LiveViewSwitches switches_;
+    PlayerMirror mirror_;
     PanTiltZoom panTiltZoom_;
     DigitalOutputCommands digitalOutput_;
     VideoSettings videoSettings_;

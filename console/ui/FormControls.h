@@ -53,6 +53,7 @@ struct PlayerPanel {
     QPushButton* cmdPlay = nullptr; // its "tag" property holds the play state
     QPushButton* cmdDOON = nullptr;
     QPushButton* cmdDOOFF = nullptr;
+    QLabel* lblDOState = nullptr; // the digital output as the last switch the job server took left it
     QPushButton* cmfRefreshLocaleInfo = nullptr;
     QCheckBox* chkAudio = nullptr;
     QCheckBox* chkDecode = nullptr;

@@ -109,6 +109,8 @@ public:
         // Raised only under the pointer: a picture, not a framed button.
         button->setAutoRaise(true);
         button->setProperty("tag", QString::fromLatin1(tag));
+        // A picture has no caption: its tool tip says what it does.
+        button->setToolTip(readableName);
         // A picture takes no keyboard focus: it is clicked, not tabbed to.
         button->setFocusPolicy(Qt::NoFocus);
         return button;
@@ -194,6 +196,8 @@ FormControls FormLayout::build(QWidget* form, QWidget* playerWidget, const std::
     c.player.cmdPlay->setProperty("tag", QString("0"));
     c.player.cmdDOON = b.button("cmdDOON", "DO ON", {4320, 4560, 855, 495});
     c.player.cmdDOOFF = b.button("cmdDOOFF", "DO OFF", {5280, 4560, 855, 495});
+    c.player.lblDOState = b.label("lblDOState", "", {6165, 4680, 300, 255});
+    c.player.lblDOState->setAccessibleName("Digital output");
     c.player.cmfRefreshLocaleInfo = b.button("cmfRefreshLocaleInfo", "Refresh Locale Info", {6480, 4560, 1695, 495});
     c.player.chkAudio = b.checkBox("chkAudio", "Audio", {9000, 4680, 855, 255});
     c.player.chkDecode = b.checkBox("chkDecode", "Decode", {9960, 4680, 1095, 255});

@@ -51,3 +51,9 @@ void PresetList::writeSavedNames()
         table.MoveNext();
     }
 }
+
+void PresetList::clear()
+{
+    quiet_list::replaceEntries(presets_.cmbPresetNo, {});
+    presets_.txtPresetName->clear();
+}

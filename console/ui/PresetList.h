@@ -17,6 +17,8 @@ public:
     // True when the saved names were read into the list; false when the reply
     // reported an error or a warning (the list keeps its plain numbers).
     bool GetPreset(const std::string& strNodeKey);
+    // No camera, no presets: the list empties, and its name box with it.
+    void clear();
 
 private:
     int listSize() const;

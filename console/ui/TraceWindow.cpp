@@ -19,14 +19,30 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <unordered_set>
 
 namespace {
 
 enum Column { Time, Kind, What, Outcome, Duration, Columns };
+
+// "0.4", "12.5", "10004": a tenth of a millisecond where it tells something.
+QString milliseconds(std::chrono::microseconds duration)
+{
+    const double ms = static_cast<double>(duration.count()) / 1000.0;
+    if (ms >= 100)
+        return QString::number(std::llround(ms));
+    QString text = QString::number(ms, 'f', 1);
+    if (text.endsWith(".0"))
+        text.chop(2);
+    return text;
+}
 
 QString localTime(std::chrono::system_clock::time_point time)
 {
@@ -39,16 +55,47 @@ QString localTime(std::chrono::system_clock::time_point time)
     return QString("%1.%2").arg(text).arg(millis, 3, 10, QChar('0'));
 }
 
+// An XML document indented, one element a line; text that is no XML
+// document, or not a whole one, as it is.
+QString indentedXml(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    QString indented;
+    QXmlStreamWriter writer(&indented);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(2);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        // Blanks between elements give way to the writer's own; a document
+        // without a declaration gets none.
+        const bool undeclared = reader.isStartDocument() && reader.documentVersion().isEmpty();
+        if (!reader.isWhitespace() && !undeclared && !reader.hasError())
+            writer.writeCurrentToken(reader);
+    }
+    return reader.hasError() ? text : indented.trimmed();
+}
+
+// The detail with each XML document in it indented: a job's request and
+// reply are two documents, a blank line apart.
+QString readableDetail(const std::string& detail)
+{
+    QStringList parts = QString::fromStdString(detail).split("\n\n");
+    for (QString& part : parts)
+        if (part.trimmed().startsWith('<'))
+            part = indentedXml(part.trimmed());
+    return parts.join("\n\n");
+}
+
 // The whole entry as a person reads it, for the detail pane and the clipboard.
 QString readable(const TraceEntry& entry)
 {
     QString text = QString("%1  %2  %3\n%4\n")
                        .arg(localTime(entry.time), kindName(entry.kind), QString::fromStdString(entry.what),
-                            QString::fromStdString(entry.outcome));
+                            entry.ended ? QString::fromStdString(entry.outcome) : QString("under way"));
     for (const auto& [name, value] : entry.fields)
         text += QString::fromStdString(name) + ": " + QString::fromStdString(value) + "\n";
     if (!entry.detail.empty())
-        text += "\n" + QString::fromStdString(entry.detail);
+        text += "\n" + readableDetail(entry.detail);
     return text;
 }
 
@@ -59,30 +106,58 @@ TraceTableModel::TraceTableModel(Trace& trace, QObject* parent) : QAbstractTable
 void TraceTableModel::refresh()
 {
     std::vector<std::shared_ptr<const TraceEntry>> now = trace_.entries();
-    // The trace only drops its oldest entries and adds new ones: rows are
-    // removed and appended as such, so the selection stays on its entry.
-    const auto kept = entries_.empty() || now.empty()
-                          ? entries_.end()
-                          : std::find(entries_.begin(), entries_.end(), now.front());
-    const auto last = kept == entries_.end() ? now.end() : std::find(now.begin(), now.end(), entries_.back());
-    if (!entries_.empty() && last == now.end()) {
-        beginResetModel();
-        entries_ = std::move(now);
-        endResetModel();
-        return;
-    }
-    if (const int dropped = static_cast<int>(kept - entries_.begin()); dropped > 0 && !entries_.empty()) {
-        beginRemoveRows({}, 0, dropped - 1);
-        entries_.erase(entries_.begin(), kept);
+    // The trace drops its oldest entries, puts new ones in the order they
+    // began (near its end) and fills in the end of a call in place: rows are
+    // removed, inserted and changed as such, so the selection stays on its
+    // entry.
+    std::unordered_set<std::uint64_t> kept;
+    for (const auto& entry : now)
+        kept.insert(entry->serial);
+    std::size_t dropped = 0;
+    while (dropped < entries_.size() && !kept.contains(entries_[dropped]->serial))
+        ++dropped;
+    // Moved past every row shown: nothing to keep.
+    if (dropped > 0 && dropped == entries_.size())
+        return showAfresh(std::move(now));
+    if (dropped > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(dropped) - 1);
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
         endRemoveRows();
     }
-    const auto fresh = entries_.empty() ? now.begin() : last + 1;
-    if (fresh != now.end()) {
-        const int first = static_cast<int>(entries_.size());
-        beginInsertRows({}, first, first + static_cast<int>(now.end() - fresh) - 1);
-        entries_.insert(entries_.end(), fresh, now.end());
+    std::size_t row = 0;
+    std::size_t at = 0;
+    for (; at < now.size() && row < entries_.size(); ++at, ++row) {
+        const int place = static_cast<int>(row);
+        if (entries_[row]->serial == now[at]->serial) {
+            if (entries_[row] != now[at]) {
+                entries_[row] = now[at];
+                emit dataChanged(index(place, 0), index(place, Columns - 1));
+            }
+            continue;
+        }
+        if (!std::any_of(now.begin() + static_cast<std::ptrdiff_t>(at), now.end(),
+                         [&](const auto& e) { return e->serial == entries_[row]->serial; }))
+            return showAfresh(std::move(now));
+        beginInsertRows({}, place, place);
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(row), now[at]);
         endInsertRows();
     }
+    // Rows the trace no longer has past the first ones: not its order any more.
+    if (row < entries_.size())
+        return showAfresh(std::move(now));
+    if (at < now.size()) {
+        const int first = static_cast<int>(entries_.size());
+        beginInsertRows({}, first, first + static_cast<int>(now.size() - at) - 1);
+        entries_.insert(entries_.end(), now.begin() + static_cast<std::ptrdiff_t>(at), now.end());
+        endInsertRows();
+    }
+}
+
+void TraceTableModel::showAfresh(std::vector<std::shared_ptr<const TraceEntry>> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
 }
 
 const TraceEntry* TraceTableModel::entryAt(int row) const
@@ -106,8 +181,8 @@ QVariant TraceTableModel::data(const QModelIndex& index, int role) const
     case Time: return localTime(entry->time);
     case Kind: return kindName(entry->kind);
     case What: return QString::fromStdString(entry->what);
-    case Outcome: return QString::fromStdString(entry->outcome);
-    case Duration: return QString::number(entry->duration.count() / 1000.0, 'f', 1);
+    case Outcome: return entry->ended ? QString::fromStdString(entry->outcome) : QString("…");
+    case Duration: return entry->ended ? milliseconds(entry->duration) : QString();
     }
     return {};
 }

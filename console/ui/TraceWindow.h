@@ -13,7 +13,8 @@ class QTableView;
 class Trace;
 struct TraceEntry;
 
-// The trace's entries as rows: time, kind, what, outcome, duration.
+// The trace's entries as rows, in the order they began: time, kind, what,
+// outcome, duration in ms (both empty while the call is under way).
 class TraceTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void showAfresh(std::vector<std::shared_ptr<const TraceEntry>> entries);
+
     Trace& trace_;
     std::vector<std::shared_ptr<const TraceEntry>> entries_;
 };

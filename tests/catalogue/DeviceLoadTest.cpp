@@ -333,8 +333,15 @@ TEST_F(DeviceLoad, UnreachableServerIsReported)
     openConsole();
     load();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    // The driver is installed: what it reports is the refused connection.
+    // Our words first, naming the server and the database; then what the
+    // installed driver reports: the refused connection.
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("No database answered at the SQL Server \"(local)\" (this machine, port "
+                                          "1433) for the database \"EPGQ4\".\n",
+                                          0),
+              0u)
+        << dialogs.boxes[0].text;
     EXPECT_NE(dialogs.boxes[0].text.find("Unable to connect"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(dialogs.boxes[0].text.find("Operation is not allowed"), std::string::npos) << dialogs.boxes[0].text;
     EXPECT_EQ(dialogs.boxes[0].text.find("plinthcod"), std::string::npos) << "no password in the report";
     EXPECT_TRUE(listed().isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "JobConsoleFixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -76,14 +77,41 @@ TEST_F(DigitalOutput, NodeKeyVariants)
     }
 }
 
-TEST_F(DigitalOutput, RefusedReplyIsKeptButNotShown)
+TEST_F(DigitalOutput, TheReplyIsShownAsEveryJobsAndTheOutputsStateBesideTheButtons)
 {
-    startJobsim({"--refuse", "SetDOon=E"});
-    addCamera();
-    controls().player.cmdDOON->click();
-    EXPECT_TRUE(dialogs.boxes.empty());
-    const std::string& kept = form->messenger().lastReply();
-    EXPECT_NE(kept.find("msgtype=\"E\""), std::string::npos) << kept;
+    struct Case {
+        const char* name;
+        std::vector<std::string> jobsim;
+        const char* press;      // the button's object name
+        const char* stateAfter; // what the label beside the buttons says
+        const char* boxTitle;   // nullptr: no box
+    };
+    const Case cases[] = {
+        {"on, taken", {}, "cmdDOON", "on", nullptr},
+        {"off, taken", {}, "cmdDOOFF", "off", nullptr},
+        {"on, taken with a confirmation", {"--refuse", "SetDOon=M"}, "cmdDOON", "on", "Confirm Message"},
+        {"on, refused with an error", {"--refuse", "SetDOon=E"}, "cmdDOON", "", "Error Message"},
+        {"off, refused with a warning", {"--refuse", "SetDOoff=W"}, "cmdDOOFF", "", "Warning Message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startJobsim(c.jobsim);
+        addCamera();
+        QLabel* state = controls().player.lblDOState;
+        ASSERT_EQ(state->text(), "") << "nothing known before a switch";
+        form->findChild<QPushButton*>(c.press)->click();
+        EXPECT_EQ(state->text(), c.stateAfter);
+        if (*c.stateAfter) {
+            EXPECT_EQ(state->accessibleName(), QString("Digital output: ") + c.stateAfter);
+        }
+        if (c.boxTitle) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].title, c.boxTitle);
+        } else {
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+        }
+        EXPECT_NE(form->messenger().lastReply().find("<KovMSG"), std::string::npos) << "the reply is kept";
+    }
 }
 
 } // namespace

@@ -80,6 +80,7 @@ const Placed layout[] = {
     {"cmdPlay", 3000, 4560, 1155, 495, "Play"},
     {"cmdDOON", 4320, 4560, 855, 495, "DO ON"},
     {"cmdDOOFF", 5280, 4560, 855, 495, "DO OFF"},
+    {"lblDOState", 6165, 4680, 300, 255, ""},
     {"cmfRefreshLocaleInfo", 6480, 4560, 1695, 495, "Refresh Locale Info"},
     {"chkAudio", 9000, 4680, 855, 255, "Audio"},
     {"chkDecode", 9960, 4680, 1095, 255, "Decode"},
@@ -148,6 +149,32 @@ TEST_F(ConsoleLayout, EveryControlAtItsPlaceWithItsStartContent)
         EXPECT_EQ(control->accessibleDescription(), p.name);
         EXPECT_FALSE(control->accessibleName().isEmpty());
     }
+}
+
+TEST_F(ConsoleLayout, PictureButtonsSayWhatTheyDoAndButtonsReadAsTheirCaptions)
+{
+    openConsole();
+    const QList<QToolButton*> pictures = form->findChildren<QToolButton*>();
+    ASSERT_EQ(pictures.size(), 8);
+    for (const QToolButton* picture : pictures) {
+        SCOPED_TRACE(picture->objectName().toStdString());
+        EXPECT_FALSE(picture->toolTip().isEmpty());
+        EXPECT_EQ(picture->toolTip(), picture->accessibleName());
+    }
+    EXPECT_EQ(controls().motion.imgCruise->toolTip(), "Cruise");
+
+    // The play button's caption changes; what a screen reader reads follows it.
+    player.camera = "Front Gate";
+    QPushButton* play = controls().player.cmdPlay;
+    for (const char* caption : {"Pause", "Play"}) {
+        play->click();
+        EXPECT_EQ(play->text(), caption);
+        EXPECT_EQ(play->accessibleName(), caption);
+    }
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
+        if (!button->text().isEmpty()) {
+            EXPECT_EQ(button->accessibleName(), button->text()) << button->objectName().toStdString();
+        }
 }
 
 TEST_F(ConsoleLayout, TextBoxesNameTheirLabelForAccessibility)

@@ -3,6 +3,8 @@
 // and what loading the sample catalogue through the Access back end brought,
 // then quits:
 //   txtDBName=<the catalogue file named in the window>
+//   database=<the catalogue chosen at start: "SQL Server" or "Access">
+//   txtPort=<the camera port the window starts with>
 //   devices=<entries in the device list after the load>
 //   module=<path of each of the console's modules loaded>
 //   box=<text of any message box shown meanwhile; the box is closed>
@@ -80,6 +82,8 @@ void check()
     if (!dbName || !access || !load || !devices)
         return;
     print("txtDBName", dbName->text());
+    print("database", access->isChecked() ? QStringLiteral("Access") : QStringLiteral("SQL Server"));
+    print("txtPort", child<QLineEdit>(form, "txtPort")->text());
 
     auto* boxes = new QTimer(qApp);
     QObject::connect(boxes, &QTimer::timeout, closeBoxes);

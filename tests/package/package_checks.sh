@@ -126,6 +126,8 @@ check_console() {
   local devices=$(($(grep -c . "$sample/tblNode.csv") - 1))
   local expected=(
     "txtDBName=Catalogue.mdb"
+    "database=SQL Server"
+    "txtPort=80"
     "devices=$devices"
     "module=$root/$prefix/lib/orvane/liborvane_jet.so"
   )
@@ -162,6 +164,8 @@ check_demo() {
   grep -qxF "Job-server stand-in listening on 127.0.0.1:$port (requests logged to $state/orvane/jobsim.log)" \
     <<<"$output" || fail "orvane-demo did not start the job-server stand-in with its log in $state/orvane"
   grep -qxF "txtDBName=Catalogue.mdb" <<<"$output" || fail "orvane-demo did not start the installed console"
+  grep -qxF "database=Access" <<<"$output" && grep -qxF "txtPort=8080" <<<"$output" \
+    || fail "orvane-demo did not start the console on the sample catalogue and the demo cameras' port"
   local process left=""
   for process in /proc/[0-9]*; do
     case "$(readlink "$process/exe" 2>/dev/null)" in "$root"/*) left+=" ${process#/proc/}" ;; esac

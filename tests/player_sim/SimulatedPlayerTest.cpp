@@ -226,6 +226,24 @@ TEST_F(SimulatedPlayerTalk, TalkSwitchedOffBeforeReleaseReportsNothing)
     EXPECT_TRUE(codes.empty());
 }
 
+TEST_F(SimulatedPlayerTest, ACameraAddedWhilePausedSaysToPressPlay)
+{
+    // The band under the pause sign in the middle of the picture.
+    const auto brightUnderTheSign = [this] {
+        const QImage whole = player.grab().toImage();
+        const int middle = (34 + whole.height()) / 2;
+        int bright = 0;
+        for (int y = middle + 18; y < middle + 34; ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                bright += qGray(whole.pixel(x, y)) > 200;
+        return bright;
+    };
+    addCamera();
+    const int paused = brightUnderTheSign();
+    put(dispid::Playing, true);
+    EXPECT_GT(paused, brightUnderTheSign() + 20) << "the words go once it plays";
+}
+
 // Each thing the console asks shows in the picture: the part of the widget
 // where it shows differs from the picture before the call.
 enum class Shows { Scene, Chips };

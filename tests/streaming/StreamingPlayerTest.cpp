@@ -579,7 +579,7 @@ TEST_F(CutStream, AStreamLostWhilePausedComesBackPaused)
     ASSERT_TRUE(statusSays("lost")) << status();
     EXPECT_EQ(player.pictureMark(), "LOST");
     ASSERT_TRUE(waitUntil([&] { return player.statusLine().endsWith("· paused"); })) << status();
-    EXPECT_EQ(player.pictureMark(), "PAUSED");
+    EXPECT_EQ(player.pictureMark(), "PAUSED: press Play");
     EXPECT_FALSE(player.picture().isNull()) << "the last picture stays";
 }
 

@@ -123,24 +123,35 @@ TEST_F(ConsoleTrace, ACameraAddDoOnAndARefusedSettingAreTracedWithoutPasswords)
     ASSERT_EQ(dialogs.boxes.size(), 1u) << "the refused SetVideo's warning";
 
     const std::vector<std::string> rows = windowRows();
-    for (const char* expected : {
-             "player AddCamera(", "camera GetSystemDateAndTime -> ok", "camera GetProfiles -> ok",
-             "camera GetStreamUri -> ok", "stream stream opened -> connecting", "player Playing = true -> ok",
-             "stream stream live -> 640x480", "job ExecParameter SetDOon -> reply",
-             "job ExecParameter SetVideo -> reply of type W"}) {
+    const std::string addCamera = "player Add camera 127.0.0.1:" + std::to_string(camsim.onvifPort()) + " -> ok";
+    for (const std::string& expected : {
+             addCamera, std::string("camera GetSystemDateAndTime -> ok"), std::string("camera GetProfiles -> ok"),
+             std::string("camera GetStreamUri -> ok"), std::string("stream stream opened -> connecting"),
+             std::string("player Play -> ok"), std::string("stream stream live -> 640x480"),
+             std::string("job ExecParameter SetDOon -> reply"),
+             std::string("job ExecParameter SetVideo -> reply of type W")}) {
         EXPECT_TRUE(holds(rows, expected)) << "no entry " << expected;
     }
-    const auto addCamera =
-        std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.rfind("player AddCamera(", 0) == 0; });
-    ASSERT_NE(addCamera, rows.end());
-    EXPECT_NE(addCamera->find("\"root\", ***)"), std::string::npos) << *addCamera;
-
-    // The file has every entry the window has, in the same order.
-    const std::vector<std::string> lines = linesOf(traceFile);
+    // The add's row stands before the camera calls it made, as it began
+    // before them; its detail holds the call, the password masked.
+    const auto add = std::find(rows.begin(), rows.end(), addCamera);
+    const auto firstCameraCall = std::find_if(rows.begin(), rows.end(),
+                                              [](const std::string& row) { return row.rfind("camera ", 0) == 0; });
+    EXPECT_LT(add, firstCameraCall);
     const TraceTableModel& model = form->traceWindow().model();
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(model.rowCount()));
+    const std::string& addDetail = model.entryAt(static_cast<int>(add - rows.begin()))->detail;
+    EXPECT_NE(addDetail.find("\"root\", ***)"), std::string::npos) << addDetail;
+    for (int row = 1; row < model.rowCount(); ++row)
+        EXPECT_LE(model.entryAt(row - 1)->time, model.entryAt(row)->time) << "rows in the order their calls began";
+
+    // The file has every entry the window has, each as it ended.
+    std::vector<std::string> lines = linesOf(traceFile);
+    std::vector<std::string> shown;
     for (int row = 0; row < model.rowCount(); ++row)
-        EXPECT_EQ(lines[static_cast<std::size_t>(row)], model.entryAt(row)->toJson()) << row;
+        shown.push_back(model.entryAt(row)->toJson());
+    std::sort(lines.begin(), lines.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(lines, shown);
 
     // Passwords, the camera's digests among them, are masked everywhere.
     std::string everything;
