@@ -29,6 +29,10 @@ struct ConsoleSettings {
     // Where a camera's stream is opened when the address it reports names
     // another host than the typed one: "reported", "typed" or "auto".
     std::string StreamHost = "auto";
+    // Whether a camera that asks RTSP Basic over plain RTSP, at the host
+    // typed or picked, gets the account (the password readable): "allow" or
+    // "refuse". Basic never goes to another host.
+    std::string RtspBasic = "allow";
     // Where the console sends the alarm line "CH:<location>#AD:1" at each
     // start of a camera's motion, as HOST:PORT; empty: nowhere.
     std::string MotionAlarmTo;
@@ -81,6 +85,7 @@ struct ConsoleSettings {
         visit("StallSeconds", StallSeconds);
         visit("RelayUrl", RelayUrl);
         visit("StreamHost", StreamHost);
+        visit("RtspBasic", RtspBasic);
         visit("MotionAlarmTo", MotionAlarmTo);
         visit("TalkSource", TalkSource);
         visit("TraceFile", TraceFile);

@@ -88,6 +88,8 @@ std::optional<HttpTrouble> troubleOf(const HttpOutcome& outcome, int timeoutSeco
     case HttpOutcome::Error::Write:
         return HttpTrouble{Kind::Unreachable, "the connection broke while sending the request"};
     case HttpOutcome::Error::Cancelled: return HttpTrouble{Kind::Cancelled, "cancelled"};
+    case HttpOutcome::Error::TooLarge:
+        return HttpTrouble{Kind::TooLarge, "the answer is too large (" + outcome.errorText + "): refused as it came"};
     case HttpOutcome::Error::Other: break;
     }
     return HttpTrouble{Kind::Broken, "broken answer (" + outcome.errorText + ")"};

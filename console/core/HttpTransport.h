@@ -1,5 +1,7 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,11 +20,14 @@ struct HttpRequest {
     std::string contentType;
     HttpHeaders headers; // further fields, sent as given (Authorization, SOAPAction)
     int timeoutSeconds = 30; // for connecting, reading and writing, each
+    // An answer whose body would pass this is refused as it comes: what
+    // came is dropped and the exchange fails as TooLarge.
+    std::size_t answerLimit = std::numeric_limits<std::size_t>::max();
 };
 
 // How one HTTP exchange ended, before anyone words it.
 struct HttpOutcome {
-    enum class Error { None, Connection, ConnectionTimeout, Read, Write, Cancelled, Other };
+    enum class Error { None, Connection, ConnectionTimeout, Read, Write, Cancelled, TooLarge, Other };
     Error error = Error::None;
     std::string errorText; // the HTTP library's own name of the error
     int status = 0;
@@ -67,7 +72,7 @@ private:
 // Why an exchange brought no HTTP answer, in words for a failure, and what
 // kind of trouble it was.
 struct HttpTrouble {
-    enum class Kind { Unreachable, TimedOut, Broken, Cancelled };
+    enum class Kind { Unreachable, TimedOut, Broken, Cancelled, TooLarge };
     Kind kind;
     std::string text;
 };

@@ -100,9 +100,70 @@ void maskElementValues(std::string& text)
     }
 }
 
-// The user information of the address whose "://" is at `separator`: up to
-// the last "@" of the authority, which ends at "/", "?", "#", a blank, a
-// quote or markup.
+bool endsAuthority(std::string_view text, std::size_t at)
+{
+    const char c = text[at];
+    return c == '/' || c == '?' || c == '#' || c == '"' || c == '\'' || c == '<' || c == '>'
+        || std::isspace(static_cast<unsigned char>(c)) || isEscapedDelimiter(text, at);
+}
+
+bool isHostChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '.' || c == '-' || c == '_' || c == '~' || c == '%' || u >= 0x80;
+}
+
+// How the host that starts at `at` ends, when one does: a name, an IPv4
+// address or an IPv6 one in brackets, then the end of the address or of the
+// text. Its own place: a port or a path follows it.
+enum class Host { None, Bare, WithPlace };
+
+Host hostAt(std::string_view text, std::size_t at)
+{
+    std::size_t end = at;
+    if (at < text.size() && text[at] == '[') {
+        end = text.find(']', at);
+        if (end == std::string::npos)
+            return Host::None;
+        ++end;
+    } else {
+        while (end < text.size() && isHostChar(text[end]))
+            ++end;
+        if (end == at)
+            return Host::None;
+    }
+    if (end == text.size())
+        return Host::Bare;
+    const char c = text[end];
+    if (c == ':' || c == '/')
+        return Host::WithPlace;
+    return endsAuthority(text, end) || c == ',' || c == ';' || c == ')' ? Host::Bare : Host::None;
+}
+
+// The "@" that ends the user information after the ":" at `colon`, whatever
+// the password holds ("/", "?", "#", blanks, quotes, "@"): of those on the
+// line, before markup or the next address, that a host follows, the last one
+// whose host has a port or path of its own, else the last one. After a
+// password that reads as a port ("host:554/path@x") only the first kind.
+std::size_t userEnd(std::string_view text, std::size_t colon, bool portLike)
+{
+    std::size_t limit = std::min(text.find_first_of("\r\n<>", colon), text.find("://", colon));
+    for (const char* escaped : {"&lt;", "&gt;"})
+        limit = std::min(limit, text.find(escaped, colon));
+    limit = std::min(limit, text.size());
+    std::size_t bare = std::string::npos;
+    for (std::size_t at = text.rfind('@', limit - 1); at != std::string::npos && at > colon;
+         at = text.rfind('@', at - 1)) {
+        const Host host = hostAt(text, at + 1);
+        if (host == Host::WithPlace)
+            return at;
+        if (host == Host::Bare && bare == std::string::npos)
+            bare = at;
+    }
+    return portLike ? std::string::npos : bare;
+}
+
+// The user information of the address whose "://" is at `separator`.
 void maskAddressAt(std::string& text, std::size_t separator)
 {
     std::size_t schemeStart = separator;
@@ -111,22 +172,22 @@ void maskAddressAt(std::string& text, std::size_t separator)
     if (schemeStart == separator || !std::isalpha(static_cast<unsigned char>(text[schemeStart])))
         return;
     const std::size_t start = separator + 3;
-    std::size_t end = start;
-    std::size_t lastAt = std::string::npos;
-    for (; end < text.size(); ++end) {
-        const char c = text[end];
-        if (c == '/' || c == '?' || c == '#' || c == '"' || c == '\'' || c == '<' || c == '>'
-            || std::isspace(static_cast<unsigned char>(c)) || isEscapedDelimiter(text, end))
-            break;
-        if (c == '@')
-            lastAt = end;
-    }
-    if (lastAt == std::string::npos)
+    // The user name: up to the first ":", with no delimiter nor "@" in it.
+    std::size_t colon = start;
+    while (colon < text.size() && text[colon] != ':' && text[colon] != '@' && !endsAuthority(text, colon))
+        ++colon;
+    if (colon >= text.size() || text[colon] != ':')
         return;
-    const std::size_t colon = text.find(':', start);
-    if (colon == std::string::npos || colon > lastAt || colon + 1 == lastAt)
+    std::size_t end = colon + 1;
+    while (end < text.size() && text[end] != '@' && !endsAuthority(text, end))
+        ++end;
+    const std::string_view afterColon = std::string_view(text).substr(colon + 1, end - colon - 1);
+    const bool portLike = (end == text.size() || text[end] != '@') && !afterColon.empty()
+        && afterColon.find_first_not_of("0123456789") == std::string::npos;
+    const std::size_t at = userEnd(text, colon, portLike);
+    if (at == std::string::npos || colon + 1 == at)
         return;
-    text.replace(colon + 1, lastAt - colon - 1, Masked);
+    text.replace(colon + 1, at - colon - 1, Masked);
 }
 
 void maskAddressPasswords(std::string& text)

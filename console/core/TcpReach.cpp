@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -47,15 +48,21 @@ std::string seconds(std::chrono::milliseconds within)
     return whole * 1000 == within.count() ? std::to_string(whole) + " s" : std::to_string(within.count()) + " ms";
 }
 
-// One address: connected, or why not, by the deadline.
-TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chrono::milliseconds within)
+// One address: connected (the socket handed to `kept` when given), or why
+// not, by the deadline.
+TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chrono::milliseconds within, int* kept)
 {
-    const Descriptor socket{::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                     address.ai_protocol)};
+    Descriptor socket{::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                               address.ai_protocol)};
     if (socket.fd < 0)
         return failed(errno);
+    const auto connected = [&] {
+        if (kept)
+            *kept = std::exchange(socket.fd, -1);
+        return TcpReach{TcpReach::Outcome::Connected, ""};
+    };
     if (::connect(socket.fd, address.ai_addr, address.ai_addrlen) == 0)
-        return {TcpReach::Outcome::Connected, ""};
+        return connected();
     if (errno != EINPROGRESS)
         return failed(errno);
     for (;;) {
@@ -73,13 +80,13 @@ TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chr
         int error = 0;
         socklen_t size = sizeof error;
         ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size);
-        return error == 0 ? TcpReach{TcpReach::Outcome::Connected, ""} : failed(error);
+        return error == 0 ? connected() : failed(error);
     }
 }
 
 } // namespace
 
-TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds within)
+TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds within, int* kept)
 {
     const auto deadline = Clock::now() + within;
     addrinfo hints{};
@@ -93,7 +100,7 @@ TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds w
     const std::unique_ptr<addrinfo, FreeAddresses> addresses(found);
     TcpReach last;
     for (const addrinfo* address = found; address; address = address->ai_next) {
-        last = connectTo(*address, deadline, within);
+        last = connectTo(*address, deadline, within, kept);
         if (last.connected() || last.outcome == TcpReach::Outcome::TimedOut)
             return last;
     }

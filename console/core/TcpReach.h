@@ -6,7 +6,7 @@
 // why, in words: for choosing between the stream address a camera reports
 // and the host the tester typed, and for naming why a stream could not
 // connect where the stream library says only that it failed. The connection
-// is closed at once; nothing is sent.
+// is closed at once and nothing is sent, unless the caller keeps it.
 struct TcpReach {
     enum class Outcome { Connected, Refused, TimedOut, Unreachable };
     Outcome outcome = Outcome::Unreachable;
@@ -16,5 +16,7 @@ struct TcpReach {
 };
 
 // Tries every address the host name gives, until one connects or the time
-// is up. Finding the host's addresses is not bounded by `within`.
-TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds within);
+// is up. Finding the host's addresses is not bounded by `within`. With
+// `kept`, the connection is not closed but handed over there (non-blocking;
+// the caller closes it).
+TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds within, int* kept = nullptr);

@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <set>
 #include <mutex>
 
 using namespace std::chrono;
@@ -173,6 +175,34 @@ struct AlarmLineSender::Shared {
     {
     }
 
+    // When the first deferred line may go. Under the guard.
+    steady_clock::time_point nextDue() const
+    {
+        auto due = steady_clock::time_point::max();
+        for (const std::string& location : deferred) {
+            const auto last = lastTaken.find(location);
+            due = std::min(due, last == lastTaken.end() ? steady_clock::now() : last->second + Spacing);
+        }
+        return due;
+    }
+    // Queues the deferred lines whose spacing has passed; whether a line
+    // waits its turn. Under the guard.
+    bool takeDeferred()
+    {
+        const auto now = steady_clock::now();
+        for (auto location = deferred.begin(); location != deferred.end();) {
+            const auto last = lastTaken.find(*location);
+            if (last != lastTaken.end() && now - last->second < Spacing) {
+                ++location;
+                continue;
+            }
+            lastTaken[*location] = now;
+            locations.push_back(*location);
+            location = deferred.erase(location);
+        }
+        return !locations.empty();
+    }
+
     void tell(const std::string& line, const std::string& failure)
     {
         gate.pass([&] { toWindow([told = told, line, failure] { told(line, failure); }); });
@@ -186,6 +216,12 @@ struct AlarmLineSender::Shared {
     std::mutex guard;
     std::condition_variable changed;
     std::deque<std::string> locations;
+    // When each location's last line was taken, for the spacing.
+    std::map<std::string, steady_clock::time_point> lastTaken;
+    // Locations whose motion started again within the spacing: one line each
+    // once it has passed.
+    std::set<std::string> deferred;
+    Unsent unsent;
     bool closing = false;
     bool ended = false;
 };
@@ -202,6 +238,7 @@ AlarmLineSender::~AlarmLineSender()
         const std::lock_guard lock(shared_->guard);
         shared_->closing = true;
         shared_->locations.clear();
+        shared_->deferred.clear();
     }
     shared_->changed.notify_all();
     const std::uint64_t one = 1;
@@ -209,13 +246,39 @@ AlarmLineSender::~AlarmLineSender()
     endWorker(thread_, *shared_, std::chrono::steady_clock::now() + JoinLimit);
 }
 
-void AlarmLineSender::send(const std::string& location)
+AlarmLineSender::Taken AlarmLineSender::send(const std::string& location)
 {
     {
         const std::lock_guard lock(shared_->guard);
+        const auto now = steady_clock::now();
+        if (shared_->deferred.contains(location)) {
+            ++shared_->unsent.coalesced;
+            return Taken::Coalesced;
+        }
+        if (shared_->locations.size() + shared_->deferred.size() >= MostWaiting) {
+            ++shared_->unsent.dropped;
+            return Taken::Dropped;
+        }
+        const auto last = shared_->lastTaken.find(location);
+        if (last != shared_->lastTaken.end() && now - last->second < Spacing) {
+            shared_->deferred.insert(location);
+            shared_->changed.notify_all();
+            return Taken::Deferred;
+        }
+        std::erase_if(shared_->lastTaken, [&](const auto& taken) {
+            return now - taken.second >= Spacing && !shared_->deferred.contains(taken.first);
+        });
+        shared_->lastTaken[location] = now;
         shared_->locations.push_back(location);
     }
     shared_->changed.notify_all();
+    return Taken::Queued;
+}
+
+AlarmLineSender::Unsent AlarmLineSender::unsent() const
+{
+    const std::lock_guard lock(shared_->guard);
+    return shared_->unsent;
 }
 
 void AlarmLineSender::serve(const std::shared_ptr<Shared>& shared)
@@ -224,7 +287,11 @@ void AlarmLineSender::serve(const std::shared_ptr<Shared>& shared)
         std::string location;
         {
             std::unique_lock lock(shared->guard);
-            shared->changed.wait(lock, [&] { return shared->closing || !shared->locations.empty(); });
+            while (!shared->closing && !shared->takeDeferred())
+                if (shared->deferred.empty())
+                    shared->changed.wait(lock);
+                else
+                    shared->changed.wait_until(lock, shared->nextDue());
             if (shared->closing)
                 break;
             location = std::move(shared->locations.front());

@@ -1,5 +1,7 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,7 +31,11 @@ void sendAlarmLine(const AlarmTarget& target, const std::string& bytes, std::chr
 
 // Sends alarm lines to MotionAlarmTo in their turn on a thread of its own,
 // one connection each, so the window never waits on the listener. Each
-// outcome is told on the window's thread.
+// outcome is told on the window's thread. A camera whose motion toggles
+// cannot flood the listener nor the console: a location's lines go at most
+// once per Spacing (the starts within it make one line as it has passed, the
+// others coalesced into it), and at most MostWaiting wait their turn (the
+// next are dropped).
 class AlarmLineSender {
 public:
     // Hands a function to the window's thread to run there; never runs it.
@@ -38,6 +44,16 @@ public:
     using Told = std::function<void(const std::string& line, const std::string& failure)>;
 
     static constexpr std::chrono::seconds Timeout{5};
+    static constexpr std::chrono::seconds Spacing{1};
+    static constexpr std::size_t MostWaiting = 64;
+
+    // What became of a line handed to send().
+    enum class Taken { Queued, Deferred, Coalesced, Dropped };
+    // Lines not sent, since the sender was made.
+    struct Unsent {
+        std::uint64_t coalesced = 0;
+        std::uint64_t dropped = 0;
+    };
     // The longest the window waits for the thread as the player goes.
     static constexpr std::chrono::seconds JoinLimit{1};
 
@@ -48,7 +64,8 @@ public:
     AlarmLineSender& operator=(const AlarmLineSender&) = delete;
 
     const std::string& target() const { return target_; }
-    void send(const std::string& location);
+    Taken send(const std::string& location);
+    Unsent unsent() const;
 
 private:
     struct Shared;

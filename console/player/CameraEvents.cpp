@@ -25,13 +25,14 @@ std::string until(const OnvifTermination& termination)
 
 // Halfway to the termination the camera gave (the time asked, when it gave
 // none that reads): a pull under way has ended by then, and a renewal that
-// fails leaves time to subscribe again.
+// fails leaves time to subscribe again. Never sooner than RenewalFloor, so
+// a camera that gives a termination of now is not renewed in a loop.
 steady_clock::time_point renewalDue(const OnvifTermination& termination, seconds asked)
 {
     milliseconds span = asked;
     if (termination.currentTime && termination.terminationTime)
         span = std::max(milliseconds(0), *termination.terminationTime - *termination.currentTime);
-    return steady_clock::now() + span / 2;
+    return steady_clock::now() + std::max<milliseconds>(span / 2, CameraEvents::RenewalFloor);
 }
 
 } // namespace
@@ -56,7 +57,7 @@ struct CameraEvents::Shared {
         return closing;
     }
     // Waits out the delay; true when the events end first.
-    bool pause(seconds delay)
+    bool pause(steady_clock::duration delay)
     {
         std::unique_lock lock(guard);
         return changed.wait_for(lock, delay, [this] { return closing; });
@@ -157,10 +158,27 @@ void CameraEvents::follow(Shared& shared)
                 }
                 client.clearDeadline();
                 const seconds wait = std::clamp(duration_cast<seconds>(left), seconds(1), PullTimeout);
+                const auto pulled = steady_clock::now();
                 OnvifPull pull = client.pullMessages(subscription, wait, MessageLimit);
                 delay.reset();
+                // A camera may send more than asked: the rest is dropped, and told.
+                const std::size_t sent = pull.messages.size();
+                const bool flooded = sent > static_cast<std::size_t>(MessageLimit);
+                if (flooded) {
+                    pull.messages.resize(MessageLimit);
+                    shared.tell("events dropped", "the camera sent " + std::to_string(sent)
+                                                      + " messages in one pull, asked at most "
+                                                      + std::to_string(MessageLimit) + ": "
+                                                      + std::to_string(sent - MessageLimit) + " dropped");
+                }
                 for (OnvifEventMessage& message : pull.messages)
                     shared.post([told = shared.hooks.message, message = std::move(message)] { told(message); });
+                // An empty or flooded answer that came at once is not asked
+                // again at once: a camera that answers so in a loop is pulled
+                // once a second.
+                const auto spent = steady_clock::now() - pulled;
+                if ((sent == 0 || flooded) && spent < PullFloor && shared.pause(PullFloor - spent))
+                    return;
             }
         } catch (const std::exception& failure) {
             {
@@ -175,7 +193,9 @@ void CameraEvents::follow(Shared& shared)
                 return;
             }
             const seconds wait = delay.next();
-            shared.tell("events lost", std::string(failure.what()) + "; subscribing again in " + secondsText(wait));
+            const bool refused = onvif && onvif->cause() == OnvifFailure::Cause::TooLarge;
+            shared.tell(refused ? "events refused" : "events lost",
+                        std::string(failure.what()) + "; subscribing again in " + secondsText(wait));
             if (shared.pause(wait))
                 return;
         }

@@ -10,7 +10,8 @@
 // Reads one camera's events on a thread of its own: a PullPoint subscription
 // (CreatePullPointSubscription), PullMessages in a loop, each waiting up to
 // PullTimeout on the camera, the subscription renewed halfway to its
-// termination time. A subscription lost (a fault, the camera gone) is made
+// termination time. What the camera sends is bounded: at most MessageLimit
+// messages a pull, renewals and quick pulls floored (RenewalFloor, PullFloor). A subscription lost (a fault, the camera gone) is made
 // again after the growing delays of a lost stream (RetryDelay); a camera
 // without an event service is told once, and the thread ends.
 //
@@ -25,7 +26,9 @@ public:
         ToWindow toWindow;
         std::function<void(const OnvifEventMessage&)> message; // on the window's thread
         // A change of the subscription: "events subscribed", "events renewed",
-        // "events lost", "no events", with its outcome; on the window's thread.
+        // "events lost", "events refused" (lost to an answer too large),
+        // "events dropped" (messages past the limit), "no events", with its
+        // outcome; on the window's thread.
         std::function<void(const std::string& what, const std::string& outcome)> told;
         std::function<void(const OnvifExchange&)> observer; // on the events' thread; may be empty
     };
@@ -35,7 +38,12 @@ public:
     };
 
     static constexpr std::chrono::seconds PullTimeout{10};
+    // Asked of each pull; messages past it in an answer are dropped.
     static constexpr int MessageLimit = 100;
+    // The least time between renewals, and between pulls whose answer came
+    // at once empty or past MessageLimit.
+    static constexpr std::chrono::seconds RenewalFloor{1};
+    static constexpr std::chrono::seconds PullFloor{1};
     // The longest the window waits for the thread once the events end; the
     // subscription's Unsubscribe goes within it, from the ending thread.
     static constexpr std::chrono::seconds JoinLimit{1};

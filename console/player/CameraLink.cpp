@@ -1,6 +1,8 @@
 #include "CameraLink.h"
 
+#include "AsciiCase.h"
 #include "Failure.h"
+#include "RtspLogin.h"
 #include "StreamAddress.h"
 #include "TcpReach.h"
 
@@ -27,7 +29,10 @@ void chooseStreamHost(LinkedCamera& linked, const std::string& typedHost, Stream
     const std::string reported = linked.uri;
     const std::optional<StreamAddress> address = StreamAddress::parse(reported);
     linked.addressNote = "playing " + reported + " as the camera reported it";
-    if (!address || sameHost(address->host, typedHost) || rule == StreamHost::Reported)
+    if (!address || sameHost(address->host, typedHost))
+        return;
+    linked.reportedElsewhere = true;
+    if (rule == StreamHost::Reported)
         return;
     std::string why = "StreamHost is typed";
     if (rule == StreamHost::Auto) {
@@ -36,11 +41,43 @@ void chooseStreamHost(LinkedCamera& linked, const std::string& typedHost, Stream
             return;
         why = address->hostAndPort() + " cannot be reached (" + reach.why + ")";
     }
+    linked.reportedElsewhere = false;
     StreamAddress typed = *address;
     typed.host = typedHost;
     linked.uri = typed.text();
     linked.source += " (typed host)";
     linked.addressNote = "playing " + linked.uri + " at the typed host: the camera reported " + reported + ", " + why;
+}
+
+// Whether the stream's sessions get the account, and what to say of it. A
+// stream at another host than the typed one gets none, whatever login it
+// asks: the bench cannot keep the stream library from answering Basic. At
+// the typed host over plain RTSP, a camera that asks Basic alone gets it as
+// the rule says, and the tester is told the password went readable.
+void chooseStreamLogin(LinkedCamera& linked, const AddCameraArgs& camera, RtspBasic rule)
+{
+    if (camera.account.empty())
+        return;
+    const std::optional<StreamAddress> address = StreamAddress::parse(linked.uri);
+    const std::string where = address ? address->hostAndPort() : linked.uri;
+    if (linked.reportedElsewhere) {
+        linked.loginNote = "the account is not sent to " + where + ": the camera reported its stream at another host "
+            + "than the one typed (" + camera.networkIP + ")";
+        return;
+    }
+    linked.sendAccount = true;
+    if (!address || !ascii::sameIgnoringCase(address->scheme, "rtsp"))
+        return; // rtsps: Basic goes inside TLS
+    if (probeRtspLogin(linked.uri, RtspLoginAsk).kind != RtspLogin::Kind::BasicOnly)
+        return;
+    linked.loginWarning = true;
+    if (rule == RtspBasic::Refuse) {
+        linked.sendAccount = false;
+        linked.loginNote = "the account is not sent to " + where
+            + ": it asks RTSP Basic over plain RTSP, which would send the password readable (RtspBasic is refuse)";
+        return;
+    }
+    linked.loginNote = "the password went readable to " + where + ": it asks RTSP Basic over plain RTSP";
 }
 
 // Why a question brought no answer, in the words of a command that needed it.
@@ -54,6 +91,7 @@ std::string troubleOf(const Failure& failure)
     case OnvifFailure::Cause::TimedOut: return "the camera did not answer " + operation + ": timed out";
     case OnvifFailure::Cause::Unreachable:
         return "the camera could not be reached for " + operation + ": " + onvif->detail();
+    case OnvifFailure::Cause::TooLarge:
     case OnvifFailure::Cause::Malformed:
         return "the camera's answer to " + operation + " cannot be read: " + onvif->detail();
     default: return "the camera refused " + operation + ": " + onvif->detail();
@@ -76,9 +114,8 @@ void ask(Asked<T>& asked, OnvifClient& client, std::chrono::milliseconds each, Q
     }
 }
 
-} // namespace
-
-LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& settings, OnvifClient& client)
+// Where the stream is, before what it gets of the account.
+LinkedCamera locateStream(const AddCameraArgs& camera, const StreamingSettings& settings, OnvifClient& client)
 {
     LinkedCamera linked;
     linked.name = camera.cameraName();
@@ -119,6 +156,15 @@ LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& se
     // picture comes from the camera, and says so.
     linked.source = throughServer ? "camera (no relay set)" : "camera";
     chooseStreamHost(linked, camera.networkIP, settings.streamHost);
+    return linked;
+}
+
+} // namespace
+
+LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& settings, OnvifClient& client)
+{
+    LinkedCamera linked = locateStream(camera, settings, client);
+    chooseStreamLogin(linked, camera, settings.rtspBasic);
     return linked;
 }
 

@@ -20,6 +20,15 @@ struct LinkedCamera {
     std::string encoderToken;
     bool onvif = false; // steered through ONVIF
     bool hasPtz = false;
+    // Whether the stream's RTSP sessions (video and talk) get the account:
+    // never at a host the camera reported other than the typed one, nor to
+    // a camera asking Basic over plain RTSP while RtspBasic refuses.
+    bool sendAccount = false;
+    bool reportedElsewhere = false; // opened at a host the camera reported, not the typed one
+    // What became of the account, for the trace ("stream login"); empty
+    // when it simply goes. Also for the status line when `loginWarning`.
+    std::string loginNote;
+    bool loginWarning = false;
 };
 
 // The answer to one question the player asks a camera after its stream
@@ -44,15 +53,21 @@ struct CameraAbilities {
 // How long the reported stream address may take to accept a connection
 // before StreamHost's auto opens the typed host instead.
 inline constexpr std::chrono::seconds ReportedHostReach{3};
+// How long the stream's RTSP server may take to say which login it asks.
+inline constexpr std::chrono::seconds RtspLoginAsk{3};
 
 // Finds a camera's stream as AddCamera describes it: from the template of its
 // device library in streams.ini (no ONVIF), else through ONVIF at txtIP and
 // txtPort, whose channel picks the profile (1 is the first), with the
 // relay's address instead of the camera's for ConnectServer and ConnectProxy
 // when a relay is set. An address the camera reports at another host than the
-// typed one is opened as settings.streamHost says. Blocks until the stream's
-// address is known, within `client`'s deadline (and ReportedHostReach); each
-// failure names the host, the port and the cause.
+// typed one is opened as settings.streamHost says. The account goes to the
+// stream only at the typed host, or at one of the tester's own settings
+// (relay, streams.ini), and there over plain RTSP as settings.rtspBasic says
+// when the camera asks Basic alone (its RTSP server asked once, within
+// RtspLoginAsk). Blocks until the stream's address is known, within
+// `client`'s deadline (and ReportedHostReach); each failure names the host,
+// the port and the cause.
 LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& settings, OnvifClient& client);
 
 // Asks a camera steered through ONVIF its profile's encoder configuration,

@@ -28,6 +28,8 @@ EventWatch::EventWatch(OnvifClient client, CameraEvents::Timing timing, const Li
         if (what == "events subscribed")
             motion_.resubscribed();
         trace_.event(what, outcome, camera_);
+        if (what == "events refused")
+            hooks_.noted(outcome);
     };
     events.observer = trace.exchangeObserver();
     events_ = std::make_unique<CameraEvents>(std::move(client), timing, std::move(events));

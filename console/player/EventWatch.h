@@ -19,6 +19,8 @@ public:
     struct Hooks {
         std::function<void()> changed;       // motion started or ended
         std::function<void()> motionStarted; // after `changed`
+        // Something the tester should see on the status line: an answer refused.
+        std::function<void(const std::string&)> noted;
     };
 
     // `client` is the events' own copy of the camera's client.

@@ -10,6 +10,8 @@ MotionState::Change MotionState::take(const OnvifEventMessage& message)
     std::string source = message.topic;
     for (const auto& [name, value] : message.source)
         source += '\n' + name + '=' + value;
+    if (told_.size() >= MostSources && !told_.contains(source))
+        source = "\n(further sources)"; // no topic starts with a line end
     if (message.operation == "Deleted")
         told_.erase(source);
     else

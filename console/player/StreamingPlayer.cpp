@@ -30,6 +30,20 @@ QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 std::string where(const AddCameraArgs& camera) { return camera.networkIP + ":" + std::to_string(camera.networkPort); }
 
+// The account as the stream's RTSP sessions (video and talk) get it:
+// nothing where the camera's link says it must not go.
+struct StreamAccount {
+    std::string account;
+    std::string password;
+};
+
+StreamAccount streamAccount(const LinkedCamera& camera, const OnvifCamera& login)
+{
+    if (!camera.sendAccount)
+        return {};
+    return {login.account, login.password};
+}
+
 // What the add's exchange has told the window so far.
 struct AddNews {
     std::optional<LinkedCamera> linked; // the stream's address is known
@@ -67,8 +81,12 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
                 QMetaObject::invokeMethod(this, std::move(told), Qt::QueuedConnection);
             },
             [this](const std::string& line, const std::string& failure) {
+                const AlarmLineSender::Unsent unsent = alarms_->unsent();
                 trace_->event("alarm line", failure.empty() ? "sent" : failure, camera_ ? camera_->name : std::string(),
-                              {{"line", line}, {"to", settings_.motionAlarmTo}});
+                              {{"line", line},
+                               {"to", settings_.motionAlarmTo},
+                               {"coalesced", std::to_string(unsent.coalesced)},
+                               {"dropped", std::to_string(unsent.dropped)}});
                 if (!failure.empty())
                     setNote(failure);
             });
@@ -208,20 +226,38 @@ void StreamingPlayer::addCamera(VariantList& args)
     if (quitting)
         throw Failure("Adding the camera at " + where(camera) + " was given up: the console is closing");
     if (news->failure)
-        std::rethrow_exception(news->failure);
+        rethrowAddFailure(news->failure);
     removeCamera();
     steering_ = std::move(trial);
+    const StreamAccount account = streamAccount(*news->linked, login);
     try {
         stream_.setPlace(pictureArea().size());
-        stream_.open(news->linked->uri, camera.account, camera.password);
+        stream_.open(news->linked->uri, account.account, account.password);
     } catch (...) {
         removeCamera();
         dropPicture();
         throw;
     }
+    if (!news->linked->loginNote.empty())
+        trace_->streamChanged("stream login", news->linked->loginNote, news->linked->name, news->linked->uri);
+    const std::string loginWarning = news->linked->loginWarning ? news->linked->loginNote : std::string();
     present(std::move(*news->linked), login, std::move(location), onvif);
+    if (!loginWarning.empty())
+        setNote(loginWarning);
     if (camera.out)
         *camera.out = 1;
+}
+
+void StreamingPlayer::rethrowAddFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OnvifFailure& refused) {
+        // An answer refused for its size stays named once the box is gone.
+        if (refused.cause() == OnvifFailure::Cause::TooLarge)
+            setNote(refused.what());
+        throw;
+    }
 }
 
 void StreamingPlayer::present(LinkedCamera linked, const OnvifCamera& login, std::string location,
@@ -234,12 +270,15 @@ void StreamingPlayer::present(LinkedCamera linked, const OnvifCamera& login, std
     // What the camera can do is asked on its command thread from here on,
     // ahead of the commands to come: the add is done once the stream opens.
     steering_->steer(*camera_);
-    talk_.setCamera(camera_->uri, login.account, login.password);
+    const StreamAccount account = streamAccount(*camera_, login);
+    talk_.setCamera(camera_->uri, account.account, account.password);
     if (camera_->onvif)
         events_ = std::make_unique<EventWatch>(
             onvif.withOwnCancel(),
             CameraEvents::Timing{settings_.eventTermination, std::chrono::seconds(settings_.cameraTimeoutSeconds)},
-            *trace_, camera_->name, EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); }});
+            *trace_, camera_->name,
+            EventWatch::Hooks{[this] { changed(); }, [this] { motionStarted(); },
+                              [this](const std::string& note) { setNote(note); }});
     tick_.start();
     changed();
 }
@@ -329,7 +368,16 @@ void StreamingPlayer::motionStarted()
         return;
     if (location_.empty())
         return setNote("No alarm line sent: the camera has no location (its node key is empty)");
-    alarms_->send(location_);
+    if (alarms_->send(location_) != AlarmLineSender::Taken::Dropped)
+        return;
+    // Told at most once a second, with the count so far.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - droppedTold_ < AlarmLineSender::Spacing)
+        return;
+    droppedTold_ = now;
+    trace_->event("alarm line", "dropped: " + std::to_string(AlarmLineSender::MostWaiting) + " lines wait to be sent",
+                  camera_ ? camera_->name : std::string(),
+                  {{"to", settings_.motionAlarmTo}, {"dropped", std::to_string(alarms_->unsent().dropped)}});
 }
 
 void StreamingPlayer::setPassing()

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,9 @@ private:
     void dropPicture();
     enum class Picture { Closed, Kept };
     void removeCamera(Picture picture = Picture::Closed);
+    // Throws the add's failure; one that refused an answer too large is also
+    // left on the status line.
+    [[noreturn]] void rethrowAddFailure(const std::exception_ptr& failure);
     void talk(bool on);
     // Talk released: the player's "W0083", once the call under way has returned.
     void releaseTalk(const std::string& why);
@@ -130,6 +134,7 @@ private:
     std::unique_ptr<CameraSteering> steering_;
     std::unique_ptr<EventWatch> events_;
     std::unique_ptr<AlarmLineSender> alarms_; // with MotionAlarmTo set
+    std::chrono::steady_clock::time_point droppedTold_; // when a dropped alarm line was last traced
     LiveStream stream_;
     CameraTalk talk_;
     bool playing_ = false;

@@ -22,6 +22,20 @@ enum class StreamHost {
     Auto,     // the reported address when its port answers within 3 s, else the typed host
 };
 
+// Whether the account goes to a camera that asks RTSP Basic (the password
+// readable) over plain RTSP at the host the tester named. Never elsewhere.
+enum class RtspBasic { Allow, Refuse };
+
+// "allow", "refuse", in any case; nothing for another word.
+inline std::optional<RtspBasic> rtspBasicNamed(std::string_view name)
+{
+    if (ascii::sameIgnoringCase(name, "allow"))
+        return RtspBasic::Allow;
+    if (ascii::sameIgnoringCase(name, "refuse"))
+        return RtspBasic::Refuse;
+    return std::nullopt;
+}
+
 // "reported", "typed", "auto", in any case; nothing for another word.
 inline std::optional<StreamHost> streamHostNamed(std::string_view name)
 {
@@ -48,6 +62,7 @@ struct StreamingSettings {
     // Where streams come from; null: the stream module.
     StreamSessions* sessions = nullptr;
     StreamHost streamHost = StreamHost::Auto;
+    RtspBasic rtspBasic = RtspBasic::Allow;
     // Where the alarm line of each start of a camera's motion goes
     // (HOST:PORT); empty: nowhere.
     std::string motionAlarmTo;

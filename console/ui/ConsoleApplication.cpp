@@ -20,6 +20,7 @@ StreamingSettings streamingSettingsOf(const ConsoleSettings& settings, const std
     streamingSettings.cameraTimeoutSeconds = settings.CameraTimeoutSeconds;
     streamingSettings.relayUrl = settings.RelayUrl;
     streamingSettings.streamHost = streamHostNamed(settings.StreamHost).value_or(StreamHost::Auto);
+    streamingSettings.rtspBasic = rtspBasicNamed(settings.RtspBasic).value_or(RtspBasic::Allow);
     streamingSettings.templates = StreamTemplates::load(programFolder);
     streamingSettings.trace = &trace;
     streamingSettings.stallSeconds = settings.StallSeconds;

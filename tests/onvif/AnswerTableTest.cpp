@@ -196,7 +196,7 @@ std::vector<Row> rows()
          "malformed answer: no GetProfilesResponse in the Body", Cause::Malformed},
         {"ProfilesWithinTheBound", {paddedProfiles(3 * 1024 * 1024)}, profiles, "main|main|0x0||no ptz"},
         {"ProfilesOverTheBound", {paddedProfiles(onvif::MaximumAnswerBytes)}, profiles,
-         "the answer is too large (", Cause::Malformed},
+         "the answer is too large (", Cause::TooLarge},
         {"ProfilesWithDeeplyNestedExtensions", {deeplyNested(100000)}, profiles, "main|main|0x0||no ptz"},
 
         // Stream addresses

@@ -15,7 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <functional>
 #include <thread>
 
@@ -322,6 +324,48 @@ TEST(OnvifDeadline, RefusedOrSilentCamerasFailWithinIt)
         }
     }
     close(deaf);
+}
+
+} // namespace
+
+namespace {
+
+// camsim refuses a Digest nonce count that is not above the last it took
+// for that nonce. The command thread's client and the events' copy each
+// answer their own challenge and count their own nonce, so both, busy at
+// once, are never refused; the copy is challenged afresh on its first call.
+TEST(CamsimDigest, TwoThreadsEachCountTheirOwnNonceInOrder)
+{
+    const CamsimProcess camsim(1, {"--auth", "digest"});
+    OnvifClient commands(OnvifCamera{"127.0.0.1", camsim.onvifPort(), "root", "wren"});
+    commands.profiles();
+    OnvifClient events = commands.withOwnCancel();
+    std::vector<std::string> told;
+    events.setObserver([&](const OnvifExchange& exchange) { told.push_back(exchange.outcome); });
+    events.profiles();
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().find("asked again: the camera asks for HTTP Digest"), std::string::npos) << told.front();
+    events.setObserver({});
+
+    constexpr int Calls = 150;
+    std::atomic<int> refused = 0;
+    std::string firstRefusal;
+    std::mutex guard;
+    const auto busy = [&](OnvifClient& client) {
+        for (int i = 0; i < Calls; ++i)
+            try {
+                client.profiles();
+            } catch (const OnvifFailure& failure) {
+                if (++refused == 1) {
+                    const std::lock_guard lock(guard);
+                    firstRefusal = failure.what();
+                }
+            }
+    };
+    std::thread other([&] { busy(events); });
+    busy(commands);
+    other.join();
+    EXPECT_EQ(refused, 0) << firstRefusal;
 }
 
 } // namespace

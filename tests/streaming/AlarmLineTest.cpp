@@ -226,3 +226,35 @@ TEST_F(AlarmLineToJobsim, TheSenderTellsEachOutcomeAndGoesWithoutWaitingOnTheLis
 }
 
 } // namespace
+
+namespace {
+
+// A camera whose motion toggles: its lines go once a second at most, the
+// others coalesced; with the listener not taking them, at most the queue's
+// bound waits and the rest is dropped and counted.
+TEST(AlarmLine, TheSenderCoalescesALocationsLinesAndBoundsItsQueue)
+{
+    const auto runThere = [](std::function<void()> function) { function(); };
+    const auto ignore = [](const std::string&, const std::string&) {};
+    using Taken = AlarmLineSender::Taken;
+    {
+        const FullPort full;
+        AlarmLineSender sender("127.0.0.1:" + std::to_string(full.port()), runThere, ignore);
+        EXPECT_EQ(sender.send("Gate"), Taken::Queued);
+        EXPECT_EQ(sender.send("Gate"), Taken::Deferred) << "within the second: one line once it has passed";
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(sender.send("Gate"), Taken::Coalesced) << i;
+        EXPECT_EQ(sender.unsent().coalesced, 1000u);
+        // Other locations each go once; past the bound they are dropped. The
+        // first may be under way already, so the deferred one and one more
+        // than the bound are taken at most.
+        int queued = 0, dropped = 0;
+        for (int i = 0; i < 200; ++i)
+            (sender.send("Dock " + std::to_string(i)) == Taken::Queued ? queued : dropped)++;
+        EXPECT_GE(queued, static_cast<int>(AlarmLineSender::MostWaiting) - 2);
+        EXPECT_LE(queued, static_cast<int>(AlarmLineSender::MostWaiting) - 1);
+        EXPECT_EQ(sender.unsent().dropped, static_cast<std::uint64_t>(dropped));
+    }
+}
+
+} // namespace

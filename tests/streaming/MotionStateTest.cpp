@@ -92,3 +92,25 @@ TEST(MotionState, AMotionStartsOnceAndEndsWhenNoTopicTellsItAnyMore)
 }
 
 } // namespace
+
+namespace {
+
+// A camera naming a new source in every message grows the state no further
+// than its bound, and motion still starts and ends through the sources past it.
+TEST(MotionState, SourcesPastTheBoundShareOneState)
+{
+    MotionState state;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string source = "vs" + std::to_string(i);
+        state.take(alarm("false", "Initialized", source.c_str()));
+    }
+    EXPECT_LE(state.sources(), MotionState::MostSources + 1);
+    EXPECT_EQ(state.take(alarm("true", "Changed", "vs4000")), Change::Started);
+    EXPECT_EQ(state.take(alarm("false", "Changed", "vs4999")), Change::Ended) << "folded sources share one state";
+    EXPECT_EQ(state.take(alarm("true", "Changed", "vs0")), Change::Started) << "a source within the bound is its own";
+    EXPECT_EQ(state.take(alarm("false", "Changed", "vs4000")), Change::None);
+    EXPECT_EQ(state.take(alarm("false", "Changed", "vs0")), Change::Ended);
+    EXPECT_LE(state.sources(), MotionState::MostSources + 1);
+}
+
+} // namespace

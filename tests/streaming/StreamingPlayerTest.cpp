@@ -13,6 +13,7 @@
 #include "Scene.h"
 #include "ShownView.h"
 #include "StreamingPlayer.h"
+#include "Trace.h"
 #include "WaitForEvents.h"
 
 #include <QImage>
@@ -24,11 +25,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -424,13 +427,38 @@ TEST_F(StreamingPlayerTest, ACameraGoesWithinASecondWithACommandInFlight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto other = std::make_unique<StreamingPlayer>(StreamingSettings{});
+        Trace trace;
+        StreamingSettings settings;
+        settings.trace = &trace;
+        auto other = std::make_unique<StreamingPlayer>(settings);
         PlayerBinding steer(*other);
         steer.addCamera(camsimCamera(camsim.onvifPort()));
+        // The add's own questions answered and its events waiting in a pull:
+        // from then on the command thread is idle and the events hold their
+        // one connection, so the next new connection is the pan's.
+        const auto told = [&](const char* what) {
+            const auto entries = trace.entries();
+            return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+                return entry->what == what && !entry->outcome.starts_with("asked again");
+            });
+        };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return told("GetVideoEncoderConfiguration") && told("GetNodes") && told("GetPresetTours")
+                    && told("events subscribed") && hasConnectionTo(camsim.onvifPort(), TcpState::Established);
+            },
+            10s))
+            << "the add's questions were never answered";
         {
             const Frozen frozen(camsim.pid());
+            const std::set<std::string> before = connectionsTo(camsim.onvifPort(), TcpState::Established);
             steer.pan(3);
-            ASSERT_TRUE(waitUntil([&] { return hasConnectionTo(camsim.onvifPort(), TcpState::Established); }, 5s))
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const std::set<std::string> now = connectionsTo(camsim.onvifPort(), TcpState::Established);
+                    return std::any_of(now.begin(), now.end(), [&](const auto& c) { return !before.contains(c); });
+                },
+                5s))
                 << "the move never reached the camera";
             steer.zoom(3);
             const auto started = Clock::now();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -51,12 +52,13 @@ SilentListener::SilentListener(const std::string& address, std::uint16_t port)
 
 SilentListener::~SilentListener() { ::close(fd_); }
 
-bool hasConnectionTo(std::uint16_t port, TcpState state)
+std::set<std::string> connectionsTo(std::uint16_t port, TcpState state)
 {
     char remote[16];
     std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
     char wantedState[3];
     std::snprintf(wantedState, sizeof wantedState, "%02X", static_cast<unsigned>(state));
+    std::set<std::string> found;
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line); // the heading
@@ -65,7 +67,12 @@ bool hasConnectionTo(std::uint16_t port, TcpState state)
         std::string slot, local, peer, connectionState;
         fields >> slot >> local >> peer >> connectionState;
         if (peer == remote && connectionState == wantedState)
-            return true;
+            found.insert(local);
     }
-    return false;
+    return found;
+}
+
+bool hasConnectionTo(std::uint16_t port, TcpState state)
+{
+    return !connectionsTo(port, state).empty();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 
 // A TCP socket bound to 127.0.0.1 at a port the system picks; returns the
@@ -44,3 +45,6 @@ enum class TcpState { Established = 1, SynSent = 2 };
 // Whether this machine has a TCP connection to 127.0.0.1:port in that state:
 // a connection being made (SynSent) or a request under way (Established).
 bool hasConnectionTo(std::uint16_t port, TcpState state);
+// The local ends ("0100007F:A1B2") of this machine's TCP connections to
+// 127.0.0.1:port in that state: a connection is told apart from those before it.
+std::set<std::string> connectionsTo(std::uint16_t port, TcpState state);

@@ -93,6 +93,26 @@ TEST(MaskPasswords, EveryPasswordInEveryPlaceAndNothingElse)
         }
 }
 
+// Addresses as a camera or a tester writes them, the password not escaped:
+// whatever characters it holds, it goes, and nothing else changes.
+TEST(MaskPasswords, AnUnescapedPasswordInAnAddressGoesWhateverItHolds)
+{
+    const char* passwords[] = {"pa/ss", "a?b=1", "x#y", "two words", "say \"hi\"", "p@ss/x", "1234/5", "a:b/c?d#e f",
+                               "'quoted'", "tab\there"};
+    const char* places[] = {
+        "opening rtsp://admin:{P}@127.0.0.1:554/camera1/main?x=1 failed",
+        "rtsp://admin:{P}@127.0.0.1/x",
+        "at http://root:{P}@[::1]:8080/onvif/device_service: refused",
+        "stream lost: rtsp://admin:{P}@camera.local/live and rtsp://127.0.0.1:554/other",
+        "{\"address\":\"rtsp://admin:{P}@127.0.0.1:554/x\"}",
+    };
+    for (const char* place : places)
+        for (const char* password : passwords) {
+            SCOPED_TRACE(std::string(place) + ", password " + password);
+            EXPECT_EQ(maskPasswords(replaced(place, "{P}", password)), replaced(place, "{P}", "***"));
+        }
+}
+
 TEST(MaskPasswords, TextWithoutAPasswordStaysAsItIs)
 {
     for (const char* text : {
@@ -102,6 +122,8 @@ TEST(MaskPasswords, TextWithoutAPasswordStaysAsItIs)
              "rtsp://127.0.0.1/x and rtsp://root@127.0.0.1/x and rtsp://127.0.0.1:554/stream@main",
              "a user without password: http://admin@127.0.0.1/ and a time 12:30@noon",
              "://no scheme:x@y",
+             "<Uri>rtsp://127.0.0.1:554/a</Uri><Mail>ops@example.com</Mail>",
+             "rtsp://127.0.0.1:554/x?at=a@b then http://127.0.0.1:80/y",
          }) {
         SCOPED_TRACE(text);
         EXPECT_EQ(maskPasswords(text), text);

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <cstdint>
 
 namespace {
 
@@ -34,24 +35,58 @@ public:
                 httplib::default_socket_options(socket);
                 cancel->watch(socket);
             });
-        httplib::Headers headers;
+        httplib::Request post;
+        post.method = "POST";
+        post.path = request.path;
         for (const auto& [name, value] : request.headers)
-            headers.emplace(name, value);
-        const httplib::Result result = client.Post(request.path, headers, request.body, request.contentType);
+            post.headers.emplace(name, value);
+        post.headers.emplace("Content-Type", request.contentType);
+        post.body = request.body;
+        // The body is taken as it comes, so an answer past the limit is
+        // refused before it fills the console: at its Content-Length, or at
+        // the byte that passes the limit.
+        bool tooLarge = false;
+        post.response_handler = [&](const httplib::Response& answer) {
+            const std::string length = answer.get_header_value("Content-Length");
+            tooLarge = !length.empty() && length.find_first_not_of("0123456789") == std::string::npos
+                && (length.size() > 19 || std::stoull(length) > request.answerLimit);
+            return !tooLarge;
+        };
+        post.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+            tooLarge = size > request.answerLimit - outcome.body.size();
+            if (tooLarge)
+                return false;
+            outcome.body.append(data, size);
+            return true;
+        };
+        httplib::Response answer;
+        httplib::Error error = httplib::Error::Success;
+        const bool answered = client.send(post, answer, error);
         if (cancel)
             cancel->release();
-        if (!result) {
-            outcome.error = cancel && cancel->cancelled() ? HttpOutcome::Error::Cancelled : errorOf(result.error());
-            outcome.errorText = httplib::to_string(result.error());
+        if (!answered) {
+            outcome.body.clear();
+            outcome.body.shrink_to_fit();
+            outcome.errorText = httplib::to_string(error);
+            if (cancel && cancel->cancelled()) {
+                outcome.error = HttpOutcome::Error::Cancelled;
+            } else if (tooLarge) {
+                outcome.error = HttpOutcome::Error::TooLarge;
+                outcome.errorText = limitText(request.answerLimit);
+            } else {
+                outcome.error = errorOf(error);
+            }
             return outcome;
         }
-        outcome.status = result->status;
-        outcome.headers.assign(result->headers.begin(), result->headers.end());
-        outcome.body = result->body;
+        outcome.status = answer.status;
+        outcome.headers.assign(answer.headers.begin(), answer.headers.end());
         return outcome;
     }
 
 private:
+    // "over 4194304 bytes"
+    static std::string limitText(std::size_t limit) { return "over " + std::to_string(limit) + " bytes"; }
+
     static HttpOutcome::Error errorOf(httplib::Error error)
     {
         switch (error) {

@@ -213,7 +213,7 @@ OnvifEncoderConfiguration encoderConfiguration(const pugi::xml_node& node)
 Answer::Answer(int httpStatus, std::string_view body, Check check) : status_(httpStatus), empty_(body.empty())
 {
     if (body.size() > MaximumAnswerBytes)
-        throw OnvifFailure(Cause::Malformed, "the answer is too large (" + std::to_string(body.size())
+        throw OnvifFailure(Cause::TooLarge, "the answer is too large (" + std::to_string(body.size())
                                                  + " bytes, at most " + std::to_string(MaximumAnswerBytes) + ")");
     parsed_ = document_.load_buffer(body.data(), body.size());
     const pugi::xml_node envelope = document_.document_element();

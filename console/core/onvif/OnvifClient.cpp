@@ -84,6 +84,7 @@ void checkTransport(const HttpOutcome& outcome, int timeoutSeconds, steady_clock
     case HttpTrouble::Kind::Unreachable: throw OnvifFailure(Cause::Unreachable, trouble->text);
     case HttpTrouble::Kind::TimedOut: throw OnvifFailure(Cause::TimedOut, trouble->text);
     case HttpTrouble::Kind::Cancelled: throw OnvifFailure(Cause::Cancelled, trouble->text);
+    case HttpTrouble::Kind::TooLarge: throw OnvifFailure(Cause::TooLarge, trouble->text);
     case HttpTrouble::Kind::Broken: break;
     }
     throw OnvifFailure(Cause::Malformed, trouble->text);
@@ -127,8 +128,6 @@ struct OnvifClient::Session {
     milliseconds clockOffset{0};
     ClockSource clockSource = ClockSource::None;
     SoapVersion version = SoapVersion::Soap12;
-    std::optional<onvif::DigestChallenge> challenge;
-    std::uint32_t nonceCount = 0;
     bool media2 = false;
     bool servicesKnown = false;
     std::string eventsAddress; // as the camera reported it
@@ -149,6 +148,15 @@ struct OnvifClient::Session {
     }
 };
 
+// The HTTP Digest challenge answered and its nonce count, of one thread's
+// copies: a camera refuses nonce counts that come out of order, which two
+// threads counting on one nonce would send.
+struct OnvifClient::Digest {
+    std::mutex guard;
+    std::optional<onvif::DigestChallenge> challenge;
+    std::uint32_t nonceCount = 0;
+};
+
 // One HTTP round trip of a call, told to the observer once judged.
 struct OnvifClient::Round {
     OnvifExchange record;
@@ -157,7 +165,8 @@ struct OnvifClient::Round {
 };
 
 OnvifClient::OnvifClient(OnvifCamera camera)
-    : camera_(std::move(camera)), cancel_(std::make_shared<HttpCancel>()), session_(std::make_shared<Session>())
+    : camera_(std::move(camera)), cancel_(std::make_shared<HttpCancel>()), session_(std::make_shared<Session>()),
+      digest_(std::make_shared<Digest>())
 {
 }
 
@@ -165,6 +174,7 @@ OnvifClient OnvifClient::withOwnCancel() const
 {
     OnvifClient copy = *this;
     copy.cancel_ = std::make_shared<HttpCancel>();
+    copy.digest_ = std::make_shared<Digest>();
     return copy;
 }
 
@@ -263,8 +273,11 @@ OnvifClient::Sending OnvifClient::prepare(const SoapEnvelope& request, const Cal
         const std::lock_guard lock(session_->guard);
         sending.version = session_->version;
         sending.offset = session_->clockOffset;
-        challenge = session_->challenge;
-        nonceCount = challenge ? ++session_->nonceCount : 0;
+    }
+    {
+        const std::lock_guard lock(digest_->guard);
+        challenge = digest_->challenge;
+        nonceCount = challenge ? ++digest_->nonceCount : 0;
     }
     const std::string path =
         request.address().empty() ? session_->path(request.service()) : onvif::servicePath(request.address());
@@ -278,7 +291,7 @@ OnvifClient::Sending OnvifClient::prepare(const SoapEnvelope& request, const Cal
     sending.token = token.has_value();
     const std::string text = request.text(sending.version, camera_.account, token ? &*token : nullptr);
     HttpRequest& http = sending.http;
-    http = {camera_.host, camera_.port, path, text, {}, {}, timeout};
+    http = {camera_.host, camera_.port, path, text, {}, {}, timeout, onvif::MaximumAnswerBytes};
     if (sending.version == SoapVersion::Soap12) {
         http.contentType = "application/soap+xml; charset=utf-8; action=\"" + request.action() + "\"";
     } else {
@@ -339,9 +352,9 @@ void OnvifClient::converse(const SoapEnvelope& request, const Call& call, Round&
                                                              + " HTTP Digest answers in a row)");
             answeredChallenge = true;
             {
-                const std::lock_guard lock(session_->guard);
-                session_->challenge = fresh;
-                session_->nonceCount = 0;
+                const std::lock_guard lock(digest_->guard);
+                digest_->challenge = fresh;
+                digest_->nonceCount = 0;
             }
             tell(round, "asked again: the camera asks for HTTP Digest (" + fresh.description()
                             + (fresh.stale ? ", a new nonce for a stale one)" : ")"));

@@ -31,10 +31,11 @@ enum class Service;
 // Until services() has run, the usual paths are used.
 //
 // What the client learns of the camera (service paths, which media service,
-// SOAP 1.1 or 1.2, the Digest challenge and its nonce count, the clock
-// offset) is kept per camera and shared by the client's copies, which may
-// call from several threads at once; each copy keeps its own deadline and
-// observer.
+// SOAP 1.1 or 1.2, the clock offset) is kept per camera and shared by the
+// client's copies, which may call from several threads at once; each copy
+// keeps its own deadline and observer. The HTTP Digest challenge and its
+// nonce count are shared by the copies of one thread only (withOwnCancel()
+// starts its own), so each thread's nonce counts reach the camera in order.
 class OnvifClient {
 public:
     // Each call's time-out when no deadline is set.
@@ -54,7 +55,8 @@ public:
 
     // A copy that cancels on its own: cancel() on it leaves this client and
     // its other copies working, and the other way round. For a loop on
-    // another thread that is ended apart (the events).
+    // another thread that is ended apart (the events); it answers HTTP
+    // Digest with a challenge and nonce count of its own.
     OnvifClient withOwnCancel() const;
 
     // Every later call must end by this time; a call that would run past it
@@ -116,6 +118,7 @@ public:
 
 private:
     struct Session;
+    struct Digest;
     struct Round;
     struct Sending;
     struct Call {
@@ -151,6 +154,7 @@ private:
     // is cancelled with the original.
     std::shared_ptr<HttpCancel> cancel_;
     std::shared_ptr<Session> session_;
+    std::shared_ptr<Digest> digest_;
     // The clock offset the Date header of the latest answer tells, if it had one.
     std::optional<std::chrono::milliseconds> dateOffset_;
 };

@@ -17,7 +17,8 @@ public:
         UnsupportedLogin, // the camera asks for a login the client does not send (HTTP Basic, another scheme)
         Fault,            // any other SOAP fault
         HttpStatus,       // an HTTP error status without a SOAP fault
-        Malformed,        // no SOAP envelope, something missing, or too large
+        Malformed,        // no SOAP envelope, or something missing
+        TooLarge,         // an answer past the client's limit, refused as it came
         NoSuchProfile,
         NoStreamAddress,
         NoService,        // the camera offers no such service (events)

@@ -2,12 +2,12 @@
 // with GStreamer's rtspsrc (backchannel=onvif).
 #include "TalkSession.h"
 
+#include "BackChannelOffer.h"
 #include "Failure.h"
 #include "StreamSession.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
-#include <gst/sdp/gstsdpmessage.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,7 +21,6 @@ extern "C" StreamSessions& orvaneStreamSessions();
 
 namespace {
 
-constexpr int SampleRate = 8000;
 constexpr guint64 PacketNanoseconds = 20 * GST_MSECOND;
 
 // The machine's capture device (the default one when several are listed),
@@ -44,51 +43,6 @@ GstElement* captureDevice()
     g_list_free_full(devices, gst_object_unref);
     gst_object_unref(monitor);
     return element;
-}
-
-// How the camera wants its sound: the encoder and payloader for it.
-struct Encoding {
-    const char* encoder;
-    const char* payloader;
-};
-
-// The first sendonly audio stream of the session's description: the back
-// channel. Its encoding as "PCMU/8000" and its payload type.
-struct BackChannelOffer {
-    bool found = false;
-    std::string encoding;
-    int payloadType = 0;
-    const Encoding* sendable = nullptr; // null: not one the bench can send
-};
-
-BackChannelOffer offerOf(const GstSDPMessage* sdp)
-{
-    static const Encoding pcmu{"mulawenc", "rtppcmupay"};
-    static const Encoding pcma{"alawenc", "rtppcmapay"};
-    BackChannelOffer offer;
-    for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
-        const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
-        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") != 0
-            || !gst_sdp_media_get_attribute_val(media, "sendonly") || gst_sdp_media_formats_len(media) == 0)
-            continue;
-        offer.found = true;
-        offer.payloadType = std::atoi(gst_sdp_media_get_format(media, 0));
-        GstCaps* caps = gst_sdp_media_get_caps_from_media(media, offer.payloadType);
-        const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-        const gchar* name = structure ? gst_structure_get_string(structure, "encoding-name") : nullptr;
-        int rate = 0;
-        if (structure)
-            gst_structure_get_int(structure, "clock-rate", &rate);
-        offer.encoding = std::string(name ? name : "an unnamed encoding") + "/" + std::to_string(rate);
-        if (name && rate == SampleRate)
-            offer.sendable = g_ascii_strcasecmp(name, "PCMU") == 0 ? &pcmu
-                : g_ascii_strcasecmp(name, "PCMA") == 0           ? &pcma
-                                                                  : nullptr;
-        if (caps)
-            gst_caps_unref(caps);
-        break;
-    }
-    return offer;
 }
 
 // Owns one reference of a GStreamer object.
