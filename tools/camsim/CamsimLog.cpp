@@ -14,7 +14,8 @@ void CamsimLog::write(const OnvifCall& call)
          + ",\"operation\":" + json::quoted(call.operation) + ",\"user\":" + json::quoted(call.user)
          + ",\"password\":" + json::quoted(call.passwordGiven ? "***" : "") + ",\"login\":" + json::quoted(call.login)
          + ",\"status\":" + std::to_string(call.status)
-         + ",\"fault\":" + json::quoted(call.fault));
+         + ",\"fault\":" + json::quoted(call.fault) + ",\"client\":" + json::quoted(call.client)
+         + ",\"basic\":" + (call.basic ? "true" : "false"));
 }
 
 void CamsimLog::write(const RtspSession& session)
@@ -44,7 +45,8 @@ void CamsimLog::write(const Snapshot& snapshot)
 {
     line("\"camera\":" + std::to_string(snapshot.camera) + ",\"snapshot\":" + json::quoted(snapshot.profile)
          + ",\"client\":" + json::quoted(snapshot.client) + ",\"login\":" + json::quoted(snapshot.login)
-         + ",\"status\":" + std::to_string(snapshot.status) + ",\"bytes\":" + std::to_string(snapshot.bytes));
+         + ",\"status\":" + std::to_string(snapshot.status) + ",\"bytes\":" + std::to_string(snapshot.bytes)
+         + ",\"basic\":" + (snapshot.basic ? "true" : "false"));
 }
 
 void CamsimLog::write(const Subscription& subscription)

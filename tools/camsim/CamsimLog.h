@@ -19,6 +19,8 @@ public:
         std::string login;     // what the request carried: token, digest, both, none
         int status;            // HTTP status
         std::string fault;     // the innermost subcode of a fault
+        std::string client;    // the peer's address
+        bool basic = false;    // an HTTP Basic authorization came with it
     };
     struct RtspSession {
         std::string path;
@@ -33,6 +35,7 @@ public:
         std::string login; // digest, none
         int status;
         std::size_t bytes;
+        bool basic = false; // an HTTP Basic authorization came with it
     };
     struct Subscription {
         int camera;

@@ -10,6 +10,13 @@
 
 namespace {
 
+// An Authorization header of the Basic scheme (the scheme's name is
+// case-insensitive): the password in the clear.
+bool isBasic(const std::string& authorization)
+{
+    return authorization.size() > 6 && ascii::sameIgnoringCase(std::string_view(authorization).substr(0, 6), "basic ");
+}
+
 // What a client may ask before it has signed in, as cameras allow.
 bool openBeforeLogin(const std::string& operation, ClockRule clock)
 {
@@ -150,7 +157,8 @@ std::string OnvifEndpoint::finished(std::string body) const
 void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, HttpReply reply)
 {
     SoapVersion version = versionOfMediaType(http.contentType);
-    CamsimLog::OnvifCall call{camera_.index + 1, service.name, "", "", false, "none", 200, ""};
+    CamsimLog::OnvifCall call{camera_.index + 1, service.name, "", "", false, "none", 200, "",
+                              http.client, isBasic(http.authorization)};
     HttpAnswer answer;
     bool deferred = false;
     try {
@@ -246,7 +254,7 @@ std::optional<HttpAnswer> OnvifEndpoint::digestRefusal(const HttpRequest& reques
 void OnvifEndpoint::snapshot(const HttpRequest& request, HttpReply reply)
 {
     const std::string token = request.path.substr(std::string_view(SnapshotPathPrefix).size());
-    CamsimLog::Snapshot record{camera_.index + 1, token, request.client, "none", 0, 0};
+    CamsimLog::Snapshot record{camera_.index + 1, token, request.client, "none", 0, 0, isBasic(request.authorization)};
     const auto answer = [&](HttpAnswer given) {
         record.status = given.status;
         log_.write(record);

@@ -9,6 +9,7 @@
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
 #include "SnapshotEncoder.h"
+#include "VerdictCommand.h"
 
 #include <glib-unix.h>
 #include <gst/gst.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -164,6 +166,8 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "verdict")
+        return runVerdict(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     CamsimOptions options;
     try {
         options = parseCamsimOptions(std::vector<std::string>(argv + 1, argv + argc));
