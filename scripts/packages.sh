@@ -20,7 +20,7 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # benchmark compares with.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
   clang libclang-rt-14-dev llvm curl ffmpeg motion
-  gstreamer1.0-x)
+  gstreamer1.0-x python3-junitparser)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 

@@ -18,13 +18,17 @@ public:
             return finish(std::move(fields));
         for (;;) {
             space();
+            const std::size_t nameAt = at_;
             std::string name = string();
+            if (fields.find(name) != fields.end()) {
+                at_ = nameAt;
+                fail("a field named twice");
+            }
             space();
             expect(':');
             space();
             std::string value = this->value(1);
-            if (!fields.emplace(std::move(name), std::move(value)).second)
-                fail("a field named twice");
+            fields.emplace(std::move(name), std::move(value));
             space();
             if (take('}'))
                 return finish(std::move(fields));

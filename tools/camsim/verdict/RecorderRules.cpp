@@ -212,12 +212,17 @@ RuleResult noBasic(const Traffic& traffic)
     return passedOrNotSeen("no-basic", seen);
 }
 
-// Snapshots of one profile no closer together than asked.
+// Snapshots of one profile no closer together than asked; a refused fetch
+// (the Digest challenge) is no snapshot.
 RuleResult snapshotRate(const Traffic& traffic, double seconds)
 {
     const auto least = static_cast<long long>(seconds * 1000);
     std::map<std::string, const LogRecord*> previous;
+    bool seen = false;
     for (const LogRecord* snapshot : traffic.snapshots) {
+        if (snapshot->status != 200)
+            continue;
+        seen = true;
         const LogRecord*& before = previous[snapshot->name];
         if (before && snapshot->timeMs - before->timeMs < least)
             return failed("snapshot-rate",
@@ -226,7 +231,7 @@ RuleResult snapshotRate(const Traffic& traffic, double seconds)
                           {before, snapshot});
         before = snapshot;
     }
-    return passedOrNotSeen("snapshot-rate", !traffic.snapshots.empty());
+    return passedOrNotSeen("snapshot-rate", seen);
 }
 
 } // namespace
