@@ -23,7 +23,7 @@ void CamsimLog::write(const RtspSession& session)
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", session.seconds);
     line("\"rtsp\":" + json::quoted(session.path) + ",\"client\":" + json::quoted(session.client) + ",\"seconds\":" + seconds
-         + ",\"end\":" + json::quoted(session.end));
+         + ",\"end\":" + json::quoted(session.end) + ",\"back_channel\":" + (session.backChannel ? "true" : "false"));
 }
 
 void CamsimLog::write(const BackChannel& backChannel)

@@ -27,6 +27,7 @@ public:
         std::string client;
         double seconds;
         std::string end; // teardown, closed, cut
+        bool backChannel = false; // the client's sound (talk), not a stream watched
     };
     struct Snapshot {
         int camera;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 // One profile of one camera, as its media factory sees it.
 struct RtspStreamServer::Mount {
@@ -27,6 +28,7 @@ struct RtspStreamServer::Client {
     std::chrono::steady_clock::time_point started;
     std::string end = "closed";
     bool closed = false;
+    bool backChannel = false; // the session carries the client's sound (talk)
 };
 
 namespace {
@@ -169,6 +171,10 @@ void RtspStreamServer::playRequested(GstRTSPClient* client, GstRTSPContext* cont
     if (!record.path.empty())
         return; // a PLAY after a pause: the same session goes on
     record.path = context->uri && context->uri->abspath ? context->uri->abspath : "";
+    gchar* require = nullptr;
+    record.backChannel = context->request
+        && gst_rtsp_message_get_header(context->request, GST_RTSP_HDR_REQUIRE, &require, 0) == GST_RTSP_OK
+        && std::string_view(require).find("onvif.org/ver20/backchannel") != std::string_view::npos;
     record.started = std::chrono::steady_clock::now();
     if (record.server.cutAfterSeconds_ > 0) {
         auto* cut = new PendingCut;
@@ -199,7 +205,8 @@ void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
     if (record.path.empty())
         return; // never played: no session to tell of
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
-    record.server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end});
+    record.server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
+                                                           record.backChannel});
 }
 
 gboolean RtspStreamServer::cutSession(gpointer data)

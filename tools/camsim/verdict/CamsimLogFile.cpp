@@ -110,6 +110,7 @@ LogRecord recordOf(const LineFields& fields)
         record.client = fields.text("client");
         record.seconds = fields.seconds("seconds");
         record.end = fields.text("end");
+        record.backChannel = fields.flag("back_channel");
     } else if (fields.has("snapshot")) {
         record.kind = LogRecord::Kind::Snapshot;
         record.camera = fields.whole("camera", 1);

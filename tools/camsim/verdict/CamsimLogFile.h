@@ -20,6 +20,7 @@ struct LogRecord {
     bool basic = false;     // HTTP Basic was offered
     double seconds = 0;     // how long an RTSP session lasted
     std::string end;        // how it ended: teardown, closed, cut
+    bool backChannel = false; // the session carried the client's sound (talk)
     int subscription = 0;
 };
 

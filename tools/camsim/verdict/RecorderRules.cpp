@@ -59,12 +59,13 @@ long long sessionStart(const LogRecord& session)
     return session.timeMs - static_cast<long long>(session.seconds * 1000);
 }
 
-// At most `limit` sessions of one stream at once.
+// At most `limit` sessions of one stream at once; talk (a back channel
+// session) is a stream of its own.
 RuleResult sessionsPerProfile(const Traffic& traffic, int limit)
 {
     std::map<std::string, Records> byPath;
     for (const LogRecord* session : traffic.sessions)
-        byPath[session->name].push_back(session);
+        byPath[session->name + (session->backChannel ? " (talk)" : "")].push_back(session);
     for (auto& [path, sessions] : byPath) {
         // Sweep the starts and ends in time; an end before a start at the
         // same moment, so back-to-back sessions do not overlap.
