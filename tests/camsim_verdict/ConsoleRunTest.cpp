@@ -75,6 +75,7 @@ TEST(ConsoleRun, EveryRulePassedOrNotSeen)
     EXPECT_EQ(verdict.out.find("FAILED"), std::string::npos) << verdict.out;
     // The run showed the rules something to judge.
     for (const char* rule : {"subscription-renewed PASSED", "rtsp-teardown PASSED", "rtsp-sessions-per-profile PASSED",
+                             "setup-after-describe PASSED", "no-clear-password PASSED",
                              "reconnect-backoff PASSED", "operations-offered PASSED"})
         EXPECT_NE(verdict.out.find(rule), std::string::npos) << verdict.out;
     std::filesystem::remove(log);

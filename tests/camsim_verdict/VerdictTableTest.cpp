@@ -66,9 +66,10 @@ std::map<std::pair<std::string, std::string>, Judged> readJunit(const std::strin
     return cases;
 }
 
-const std::vector<std::string> Rules = {"subscription-renewed", "rtsp-teardown",      "rtsp-sessions-per-profile",
-                                        "reconnect-backoff",    "clock-before-token", "token-refused-twice",
-                                        "operations-offered",   "no-basic",           "snapshot-rate"};
+const std::vector<std::string> Rules = {"subscription-renewed", "rtsp-teardown",       "rtsp-sessions-per-profile",
+                                        "setup-after-describe", "reconnect-backoff",   "clock-before-token",
+                                        "token-refused-twice",  "operations-offered",  "no-clear-password",
+                                        "snapshot-rate"};
 
 // What the recorder does to its camera, and what the verdict says of one rule.
 struct Case {
@@ -84,6 +85,8 @@ const std::vector<Case> Cases = {
     {"keep_teardown", "rtsp-sessions-per-profile", "PASSED"},
     {"break_teardown", "rtsp-teardown", "FAILED"},
     {"break_sessions", "rtsp-sessions-per-profile", "FAILED"},
+    {"keep_teardown", "setup-after-describe", "PASSED"},
+    {"break_describe", "setup-after-describe", "FAILED"},
     {"break_backoff", "reconnect-backoff", "FAILED"},
     {"keep_backoff", "reconnect-backoff", "PASSED"},
     {"keep_clock", "clock-before-token", "PASSED"},
@@ -92,18 +95,20 @@ const std::vector<Case> Cases = {
     {"keep_token", "token-refused-twice", "PASSED"},
     {"keep_clock", "operations-offered", "PASSED"},
     {"break_operations", "operations-offered", "FAILED"},
-    {"keep_clock", "no-basic", "PASSED"},
-    {"break_basic", "no-basic", "FAILED"},
+    {"keep_clock", "no-clear-password", "PASSED"},
+    {"break_basic", "no-clear-password", "FAILED"},
+    {"break_password_text", "no-clear-password", "FAILED"},
     {"break_snapshots", "snapshot-rate", "FAILED"},
     {"keep_snapshots", "snapshot-rate", "PASSED"},
     // Traffic of other kinds only: the rule has nothing to judge.
     {"only_clock", "subscription-renewed", "NOT SEEN"},
     {"only_clock", "rtsp-teardown", "NOT SEEN"},
     {"only_clock", "rtsp-sessions-per-profile", "NOT SEEN"},
+    {"only_clock", "setup-after-describe", "NOT SEEN"},
     {"only_clock", "reconnect-backoff", "NOT SEEN"},
     {"only_clock", "clock-before-token", "NOT SEEN"},
     {"only_clock", "token-refused-twice", "NOT SEEN"},
-    {"only_clock", "no-basic", "NOT SEEN"},
+    {"only_clock", "no-clear-password", "NOT SEEN"},
     {"only_clock", "snapshot-rate", "NOT SEEN"},
     {"keep_snapshots", "operations-offered", "NOT SEEN"},
 };

@@ -30,16 +30,19 @@ def utc(offset_seconds=0.0):
     return now.strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
-def token_header(password=PASSWORD):
+def token_header(password=PASSWORD, text=False):
+    """A WS-Security UsernameToken: the password's digest, or (text) the password itself."""
     nonce = os.urandom(16)
     created = utc()
-    digest = base64.b64encode(hashlib.sha1(nonce + created.encode() + password.encode()).digest()).decode()
+    digest = password if text else base64.b64encode(
+        hashlib.sha1(nonce + created.encode() + password.encode()).digest()).decode()
     return ('<wsse:Security xmlns:wsse="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"'
             ' xmlns:wsu="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd">'
             '<wsse:UsernameToken><wsse:Username>%s</wsse:Username>'
             '<wsse:Password Type="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0'
-            '#PasswordDigest">%s</wsse:Password><wsse:Nonce>%s</wsse:Nonce><wsu:Created>%s</wsu:Created>'
-            '</wsse:UsernameToken></wsse:Security>' % (USER, digest, base64.b64encode(nonce).decode(), created))
+            '#Password%s">%s</wsse:Password><wsse:Nonce>%s</wsse:Nonce><wsu:Created>%s</wsu:Created>'
+            '</wsse:UsernameToken></wsse:Security>' % (USER, "Text" if text else "Digest", digest,
+                                                      base64.b64encode(nonce).decode(), created))
 
 
 def soap(url, body, header="", basic=False, raw=None):
@@ -154,10 +157,15 @@ class Rtsp:
                 raise RuntimeError("RTSP connection ended")
             self.buffer += chunk
 
-    def play(self):
+    def describe(self):
+        """The address of the video track the stream's description names."""
         _, sdp = self.request("DESCRIBE", self.url, "Accept: application/sdp\r\n")
         control = re.search(r"(?m)^m=video.*?^a=control:(\S+)", sdp, re.S).group(1)
-        track = control if control.startswith("rtsp://") else self.url.rstrip("/") + "/" + control
+        return control if control.startswith("rtsp://") else self.url.rstrip("/") + "/" + control
+
+    def play(self, track=None):
+        """DESCRIBE, SETUP and PLAY; given the track, SETUP without a DESCRIBE first."""
+        track = track or self.describe()
         head, _ = self.request("SETUP", track, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n")
         self.session = re.search(r"(?im)^session:\s*([^;\r\n]+)", head).group(1)
         self.request("PLAY", self.url, "Range: npt=0-\r\n")
@@ -212,6 +220,15 @@ def keep_teardown(log, url, rtsp):
 
 def break_teardown(log, url, rtsp):
     Rtsp(rtsp).play().close()
+    rtsp_lines(log, rtsp, 1)
+
+
+def break_describe(log, url, rtsp):
+    # The track's address from a description read on another connection.
+    asked = Rtsp(rtsp)
+    track = asked.describe()
+    asked.close()
+    Rtsp(rtsp).play(track).teardown()
     rtsp_lines(log, rtsp, 1)
 
 
@@ -274,6 +291,11 @@ def break_operations(log, url, rtsp):
 
 def break_basic(log, url, rtsp):
     soap(url, '<GetSystemDateAndTime xmlns="%s"/>' % DEVICE_NS, basic=True)
+
+
+def break_password_text(log, url, rtsp):
+    clock(url)
+    device(url, "GetDeviceInformation", token_header(text=True))
 
 
 def break_snapshots(log, url, rtsp):

@@ -15,7 +15,8 @@ void CamsimLog::write(const OnvifCall& call)
          + ",\"password\":" + json::quoted(call.passwordGiven ? "***" : "") + ",\"login\":" + json::quoted(call.login)
          + ",\"status\":" + std::to_string(call.status)
          + ",\"fault\":" + json::quoted(call.fault) + ",\"client\":" + json::quoted(call.client)
-         + ",\"basic\":" + (call.basic ? "true" : "false"));
+         + ",\"basic\":" + (call.basic ? "true" : "false")
+         + ",\"password_text\":" + (call.passwordText ? "true" : "false"));
 }
 
 void CamsimLog::write(const RtspSession& session)
@@ -23,7 +24,8 @@ void CamsimLog::write(const RtspSession& session)
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", session.seconds);
     line("\"rtsp\":" + json::quoted(session.path) + ",\"client\":" + json::quoted(session.client) + ",\"seconds\":" + seconds
-         + ",\"end\":" + json::quoted(session.end) + ",\"back_channel\":" + (session.backChannel ? "true" : "false"));
+         + ",\"end\":" + json::quoted(session.end) + ",\"back_channel\":" + (session.backChannel ? "true" : "false")
+         + ",\"described\":" + (session.described ? "true" : "false"));
 }
 
 void CamsimLog::write(const BackChannel& backChannel)

@@ -21,6 +21,7 @@ public:
         std::string fault;     // the innermost subcode of a fault
         std::string client;    // the peer's address
         bool basic = false;    // an HTTP Basic authorization came with it
+        bool passwordText = false; // the UsernameToken carried the password itself, not its digest
     };
     struct RtspSession {
         std::string path;
@@ -28,6 +29,7 @@ public:
         double seconds;
         std::string end; // teardown, closed, cut
         bool backChannel = false; // the client's sound (talk), not a stream watched
+        bool described = true;    // a DESCRIBE came before the SETUP on the session's connection
     };
     struct Snapshot {
         int camera;

@@ -190,6 +190,8 @@ void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, 
         const bool digestGiven = digest != DigestLogin::Verdict::Absent;
         call.user = token ? text(child(token, "Username")) : DigestLogin::username(http.authorization);
         call.passwordGiven = child(token, "Password") || digestGiven;
+        call.passwordText = child(token, "Password")
+            && !std::string_view(attribute(child(token, "Password"), "Type").value()).ends_with("#PasswordDigest");
         call.login = carriedName(static_cast<bool>(token), digestGiven);
         if (!openBeforeLogin(request.operationName, settings_.clockRule)) {
             if (settings_.refuseCredentials) {

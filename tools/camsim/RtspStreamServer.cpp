@@ -29,6 +29,8 @@ struct RtspStreamServer::Client {
     std::string end = "closed";
     bool closed = false;
     bool backChannel = false; // the session carries the client's sound (talk)
+    bool described = false;   // a DESCRIBE came on this connection
+    bool setupUndescribed = false; // a SETUP came before any DESCRIBE
 };
 
 namespace {
@@ -162,6 +164,13 @@ void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gp
                            [](gpointer data) { delete static_cast<Client*>(data); });
     g_signal_connect(client, "play-request", G_CALLBACK(playRequested), record);
     g_signal_connect(client, "teardown-request", G_CALLBACK(teardownRequested), record);
+    g_signal_connect(client, "describe-request", G_CALLBACK(+[](GstRTSPClient*, GstRTSPContext*, gpointer data) {
+                         static_cast<Client*>(data)->described = true;
+                     }), record);
+    g_signal_connect(client, "setup-request", G_CALLBACK(+[](GstRTSPClient*, GstRTSPContext*, gpointer data) {
+                         auto& record = *static_cast<Client*>(data);
+                         record.setupUndescribed = record.setupUndescribed || !record.described;
+                     }), record);
     g_signal_connect(client, "closed", G_CALLBACK(clientClosed), record);
 }
 
@@ -206,7 +215,7 @@ void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
         return; // never played: no session to tell of
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
     record.server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
-                                                           record.backChannel});
+                                                           record.backChannel, !record.setupUndescribed});
 }
 
 gboolean RtspStreamServer::cutSession(gpointer data)

@@ -103,6 +103,7 @@ LogRecord recordOf(const LineFields& fields)
         record.status = fields.whole("status", 0);
         record.fault = fields.text("fault");
         record.basic = fields.flag("basic");
+        record.passwordText = fields.flag("password_text");
     } else if (fields.has("rtsp")) {
         record.kind = LogRecord::Kind::Rtsp;
         record.name = fields.text("rtsp");
@@ -111,6 +112,8 @@ LogRecord recordOf(const LineFields& fields)
         record.seconds = fields.seconds("seconds");
         record.end = fields.text("end");
         record.backChannel = fields.flag("back_channel");
+        // Logs from before the field was written say nothing either way.
+        record.undescribed = fields.has("described") && !fields.flag("described");
     } else if (fields.has("snapshot")) {
         record.kind = LogRecord::Kind::Snapshot;
         record.camera = fields.whole("camera", 1);

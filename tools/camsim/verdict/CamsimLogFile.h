@@ -18,9 +18,11 @@ struct LogRecord {
     std::string fault;
     int status = 0;
     bool basic = false;     // HTTP Basic was offered
+    bool passwordText = false; // a UsernameToken carried the password itself
     double seconds = 0;     // how long an RTSP session lasted
     std::string end;        // how it ended: teardown, closed, cut
     bool backChannel = false; // the session carried the client's sound (talk)
+    bool undescribed = false; // its SETUP came with no DESCRIBE before it
     int subscription = 0;
 };
 

@@ -197,20 +197,33 @@ RuleResult operationsOffered(const Traffic& traffic)
     return passedOrNotSeen("operations-offered", !traffic.calls.empty());
 }
 
-// No HTTP Basic: it carries the password in the clear.
-RuleResult noBasic(const Traffic& traffic)
+// No password in the clear: neither HTTP Basic nor a UsernameToken's
+// PasswordText.
+RuleResult noClearPassword(const Traffic& traffic)
 {
-    Records basic;
+    Records clear;
     bool seen = false;
     for (const Records* lines : {&traffic.calls, &traffic.snapshots})
         for (const LogRecord* line : *lines) {
             seen = seen || line->login != "none" || line->basic;
-            if (line->basic)
-                basic.push_back(line);
+            if (line->basic || line->passwordText)
+                clear.push_back(line);
         }
-    if (!basic.empty())
-        return failed("no-basic", "HTTP Basic offered: the password in the clear", basic);
-    return passedOrNotSeen("no-basic", seen);
+    if (!clear.empty())
+        return failed("no-clear-password", "the password sent in the clear (HTTP Basic or PasswordText)", clear);
+    return passedOrNotSeen("no-clear-password", seen);
+}
+
+// A SETUP follows the DESCRIBE that told the client what to set up.
+RuleResult setupAfterDescribe(const Traffic& traffic)
+{
+    Records undescribed;
+    for (const LogRecord* session : traffic.sessions)
+        if (session->undescribed)
+            undescribed.push_back(session);
+    if (!undescribed.empty())
+        return failed("setup-after-describe", "a SETUP without a DESCRIBE before it", undescribed);
+    return passedOrNotSeen("setup-after-describe", !traffic.sessions.empty());
 }
 
 // Snapshots of one profile no closer together than asked; a refused fetch
@@ -237,19 +250,12 @@ RuleResult snapshotRate(const Traffic& traffic, double seconds)
 
 } // namespace
 
-const std::vector<RuleDescription>& recorderRules()
+const std::vector<std::string>& recorderRules()
 {
-    static const std::vector<RuleDescription> rules = {
-        {"subscription-renewed", "every pull-point subscription renewed before its termination, or unsubscribed"},
-        {"rtsp-teardown", "every RTSP session ended with TEARDOWN"},
-        {"rtsp-sessions-per-profile", "at most K RTSP sessions of one stream at once"},
-        {"reconnect-backoff", "failed requests and new sessions no more than N a second"},
-        {"clock-before-token", "the camera's clock asked before the first token"},
-        {"token-refused-twice", "no token refused twice in a row"},
-        {"operations-offered", "no operation asked that the camera does not offer"},
-        {"no-basic", "no HTTP Basic"},
-        {"snapshot-rate", "snapshots no closer together than asked"},
-    };
+    static const std::vector<std::string> rules = {
+        "subscription-renewed", "rtsp-teardown",       "rtsp-sessions-per-profile", "setup-after-describe",
+        "reconnect-backoff",    "clock-before-token",  "token-refused-twice",       "operations-offered",
+        "no-clear-password",    "snapshot-rate"};
     return rules;
 }
 
@@ -297,9 +303,9 @@ std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records,
     for (const auto& [key, mine] : traffic)
         verdicts.push_back({key.second, key.first,
                             {subscriptionsRenewed(mine), sessionsTornDown(mine),
-                             sessionsPerProfile(mine, limits.sessionsPerProfile),
+                             sessionsPerProfile(mine, limits.sessionsPerProfile), setupAfterDescribe(mine),
                              backsOff(mine, limits.triesPerSecond), clockBeforeToken(mine), tokensAccepted(mine),
-                             operationsOffered(mine), noBasic(mine),
+                             operationsOffered(mine), noClearPassword(mine),
                              snapshotRate(mine, limits.snapshotSeconds)}});
     return verdicts;
 }

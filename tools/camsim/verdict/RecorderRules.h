@@ -28,11 +28,8 @@ struct ClientVerdict {
     std::vector<RuleResult> results; // one per rule, in the order of recorderRules()
 };
 
-struct RuleDescription {
-    const char* name;
-    const char* summary;
-};
-const std::vector<RuleDescription>& recorderRules();
+// The rules' names, in the order every verdict gives them.
+const std::vector<std::string>& recorderRules();
 
 // Judges every client and camera the log names, in order of camera, then
 // client. The records must outlive the verdicts.
