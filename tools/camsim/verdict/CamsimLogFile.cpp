@@ -89,6 +89,15 @@ int cameraOfPath(std::string_view path)
     return error == std::errc() && stop != begin && (stop == end || *stop == '/') && camera > 0 ? camera : 0;
 }
 
+// What a request to a camera's HTTP port says of its camera and login.
+void readRequest(const LineFields& fields, LogRecord& record)
+{
+    record.camera = fields.whole("camera", 1);
+    record.login = fields.text("login");
+    record.status = fields.whole("status", 0);
+    record.basic = fields.flag("basic");
+}
+
 LogRecord recordOf(const LineFields& fields)
 {
     LogRecord record;
@@ -96,13 +105,10 @@ LogRecord recordOf(const LineFields& fields)
         fields.fail("\"time\" is no UTC time: " + fields.text("time"));
     if (fields.has("onvif")) {
         record.kind = LogRecord::Kind::Call;
-        record.camera = fields.whole("camera", 1);
+        readRequest(fields, record);
         record.name = fields.text("operation");
         record.client = fields.optional("client");
-        record.login = fields.text("login");
-        record.status = fields.whole("status", 0);
         record.fault = fields.text("fault");
-        record.basic = fields.flag("basic");
         record.passwordText = fields.flag("password_text");
     } else if (fields.has("rtsp")) {
         record.kind = LogRecord::Kind::Rtsp;
@@ -116,12 +122,9 @@ LogRecord recordOf(const LineFields& fields)
         record.undescribed = fields.has("described") && !fields.flag("described");
     } else if (fields.has("snapshot")) {
         record.kind = LogRecord::Kind::Snapshot;
-        record.camera = fields.whole("camera", 1);
+        readRequest(fields, record);
         record.name = fields.text("snapshot");
         record.client = fields.text("client");
-        record.login = fields.text("login");
-        record.status = fields.whole("status", 0);
-        record.basic = fields.flag("basic");
     } else if (fields.has("subscription")) {
         record.kind = LogRecord::Kind::Subscription;
         record.camera = fields.whole("camera", 1);

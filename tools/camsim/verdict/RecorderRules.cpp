@@ -27,31 +27,36 @@ RuleResult failed(const char* rule, std::string reason, Records lines)
     return {rule, Outcome::Failed, std::move(reason), std::move(lines)};
 }
 
+// A rule each line keeps or breaks on its own: FAILED with every line that
+// breaks it, else PASSED when there were lines to judge.
+template <typename Breaks>
+RuleResult eachLine(const char* rule, const Records& lines, Breaks breaks, const std::string& reason)
+{
+    Records broken;
+    for (const LogRecord* line : lines)
+        if (breaks(*line))
+            broken.push_back(line);
+    if (!broken.empty())
+        return failed(rule, reason, std::move(broken));
+    return passedOrNotSeen(rule, !lines.empty());
+}
+
 // A subscription must be renewed before its termination or unsubscribed:
 // camsim ends one whose time ran out ("ended").
 RuleResult subscriptionsRenewed(const Traffic& traffic)
 {
-    Records ended;
-    for (const LogRecord* change : traffic.subscriptions)
-        if (change->name == "ended")
-            ended.push_back(change);
-    if (!ended.empty())
-        return failed("subscription-renewed", "a subscription ran out: neither renewed in time nor unsubscribed",
-                      ended);
-    return passedOrNotSeen("subscription-renewed", !traffic.subscriptions.empty());
+    return eachLine("subscription-renewed", traffic.subscriptions,
+                    [](const LogRecord& change) { return change.name == "ended"; },
+                    "a subscription ran out: neither renewed in time nor unsubscribed");
 }
 
 // Every RTSP session ends with TEARDOWN; one the camera cut is not the
 // client's doing.
 RuleResult sessionsTornDown(const Traffic& traffic)
 {
-    Records dropped;
-    for (const LogRecord* session : traffic.sessions)
-        if (session->end == "closed")
-            dropped.push_back(session);
-    if (!dropped.empty())
-        return failed("rtsp-teardown", "a session was left without TEARDOWN", dropped);
-    return passedOrNotSeen("rtsp-teardown", !traffic.sessions.empty());
+    return eachLine("rtsp-teardown", traffic.sessions,
+                    [](const LogRecord& session) { return session.end == "closed"; },
+                    "a session was left without TEARDOWN");
 }
 
 long long sessionStart(const LogRecord& session)
@@ -217,13 +222,9 @@ RuleResult noClearPassword(const Traffic& traffic)
 // A SETUP follows the DESCRIBE that told the client what to set up.
 RuleResult setupAfterDescribe(const Traffic& traffic)
 {
-    Records undescribed;
-    for (const LogRecord* session : traffic.sessions)
-        if (session->undescribed)
-            undescribed.push_back(session);
-    if (!undescribed.empty())
-        return failed("setup-after-describe", "a SETUP without a DESCRIBE before it", undescribed);
-    return passedOrNotSeen("setup-after-describe", !traffic.sessions.empty());
+    return eachLine("setup-after-describe", traffic.sessions,
+                    [](const LogRecord& session) { return session.undescribed; },
+                    "a SETUP without a DESCRIBE before it");
 }
 
 // Snapshots of one profile no closer together than asked; a refused fetch
