@@ -74,7 +74,7 @@ TEST(ConsoleRun, EveryRulePassedOrNotSeen)
     EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
     EXPECT_EQ(verdict.out.find("FAILED"), std::string::npos) << verdict.out;
     // The run showed the rules something to judge.
-    for (const char* rule : {"subscription-renewed PASSED", "rtsp-teardown PASSED", "rtsp-sessions-per-profile PASSED",
+    for (const char* rule : {"subscription-renewed PASSED", "pull-one-at-a-time PASSED", "rtsp-teardown PASSED", "rtsp-sessions-per-profile PASSED",
                              "setup-after-describe PASSED", "no-clear-password PASSED",
                              "reconnect-backoff PASSED", "operations-offered PASSED"})
         EXPECT_NE(verdict.out.find(rule), std::string::npos) << verdict.out;

@@ -66,7 +66,7 @@ std::map<std::pair<std::string, std::string>, Judged> readJunit(const std::strin
     return cases;
 }
 
-const std::vector<std::string> Rules = {"subscription-renewed", "rtsp-teardown",       "rtsp-sessions-per-profile",
+const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-sessions-per-profile",
                                         "setup-after-describe", "reconnect-backoff",   "clock-before-token",
                                         "token-refused-twice",  "operations-offered",  "no-clear-password",
                                         "snapshot-rate"};
@@ -81,6 +81,8 @@ struct Case {
 const std::vector<Case> Cases = {
     {"keep_subscription", "subscription-renewed", "PASSED"},
     {"break_subscription", "subscription-renewed", "FAILED"},
+    {"keep_subscription", "pull-one-at-a-time", "PASSED"},
+    {"break_pulls", "pull-one-at-a-time", "FAILED"},
     {"keep_teardown", "rtsp-teardown", "PASSED"},
     {"keep_teardown", "rtsp-sessions-per-profile", "PASSED"},
     {"break_teardown", "rtsp-teardown", "FAILED"},
@@ -102,6 +104,7 @@ const std::vector<Case> Cases = {
     {"keep_snapshots", "snapshot-rate", "PASSED"},
     // Traffic of other kinds only: the rule has nothing to judge.
     {"only_clock", "subscription-renewed", "NOT SEEN"},
+    {"only_clock", "pull-one-at-a-time", "NOT SEEN"},
     {"only_clock", "rtsp-teardown", "NOT SEEN"},
     {"only_clock", "rtsp-sessions-per-profile", "NOT SEEN"},
     {"only_clock", "setup-after-describe", "NOT SEEN"},

@@ -195,11 +195,31 @@ def camera_of(rtsp_url):
 
 
 # Each case: what the client does to one camera.
+def pull(address, timeout="PT0S"):
+    return soap(address, '<PullMessages xmlns="%s"><Timeout>%s</Timeout><MessageLimit>10</MessageLimit>'
+                         '</PullMessages>' % (EVENTS_NS, timeout), token_header())
+
+
 def keep_subscription(log, url, rtsp):
     clock(url)
     address = subscribe(url, "PT30S")
+    pull(address)  # the states at once
+    pull(address)  # nothing new: answered at its timeout
     soap(address, '<Renew xmlns="http://docs.oasis-open.org/wsn/b-2"><TerminationTime>PT30S</TerminationTime></Renew>',
          token_header())
+    soap(address, '<Unsubscribe xmlns="http://docs.oasis-open.org/wsn/b-2"/>', token_header())
+
+
+def break_pulls(log, url, rtsp):
+    clock(url)
+    address = subscribe(url, "PT30S")
+    pull(address)  # the states at once
+    pulls = r'"camera":%d,"onvif":"events","operation":"PullMessages"' % camera_of(rtsp)
+    waiting = threading.Thread(target=pull, args=(address, "PT20S"))
+    waiting.start()
+    wait_for_log(log, pulls, 2)  # the second pull waits at the camera
+    pull(address)                # and a third comes before its answer
+    waiting.join()
     soap(address, '<Unsubscribe xmlns="http://docs.oasis-open.org/wsn/b-2"/>', token_header())
 
 

@@ -43,7 +43,7 @@ public:
     struct Subscription {
         int camera;
         int id;
-        std::string change;      // created, renewed, unsubscribed, ended
+        std::string change;      // created, renewed, unsubscribed, ended, pull_overlapped
         std::string termination; // UTC, camsim's clock
     };
     struct Motion {

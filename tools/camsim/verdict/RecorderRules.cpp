@@ -50,6 +50,22 @@ RuleResult subscriptionsRenewed(const Traffic& traffic)
                     "a subscription ran out: neither renewed in time nor unsubscribed");
 }
 
+// One pull at a time: a PullMessages sent while the last still waits for
+// its answer (camsim then answers the older at once) asks faster than the
+// camera's answers allow.
+RuleResult pullsOneAtATime(const Traffic& traffic)
+{
+    Records overlapped;
+    for (const LogRecord* change : traffic.subscriptions)
+        if (change->name == "pull_overlapped")
+            overlapped.push_back(change);
+    if (!overlapped.empty())
+        return failed("pull-one-at-a-time", "a PullMessages sent before the last was answered", overlapped);
+    const bool pulled = std::any_of(traffic.calls.begin(), traffic.calls.end(),
+                                    [](const LogRecord* call) { return call->name == "PullMessages"; });
+    return passedOrNotSeen("pull-one-at-a-time", pulled);
+}
+
 // Every RTSP session ends with TEARDOWN; one the camera cut is not the
 // client's doing.
 RuleResult sessionsTornDown(const Traffic& traffic)
@@ -254,7 +270,7 @@ RuleResult snapshotRate(const Traffic& traffic, double seconds)
 const std::vector<std::string>& recorderRules()
 {
     static const std::vector<std::string> rules = {
-        "subscription-renewed", "rtsp-teardown",       "rtsp-sessions-per-profile", "setup-after-describe",
+        "subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-sessions-per-profile", "setup-after-describe",
         "reconnect-backoff",    "clock-before-token",  "token-refused-twice",       "operations-offered",
         "no-clear-password",    "snapshot-rate"};
     return rules;
@@ -303,7 +319,7 @@ std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records,
     std::vector<ClientVerdict> verdicts;
     for (const auto& [key, mine] : traffic)
         verdicts.push_back({key.second, key.first,
-                            {subscriptionsRenewed(mine), sessionsTornDown(mine),
+                            {subscriptionsRenewed(mine), pullsOneAtATime(mine), sessionsTornDown(mine),
                              sessionsPerProfile(mine, limits.sessionsPerProfile), setupAfterDescribe(mine),
                              backsOff(mine, limits.triesPerSecond), clockBeforeToken(mine), tokensAccepted(mine),
                              operationsOffered(mine), noClearPassword(mine),
