@@ -40,6 +40,9 @@ const std::vector<BadLog> BadLogs = {
      ":1:43: nested too deep"},
     {"control character", "{\"time\":\"2026-12-18T02:21:52Z\",\"x\":\"a\x01\"}", ":1:39: a control character in a string"},
     {"text after", Good + " {}", ":1:198: text after the object"},
+    // A line of any length would be held whole: one over a mebibyte is refused.
+    {"line too long", R"({"time":"2026-12-18T02:21:52Z","x":")" + std::string(1 << 20, 'a') + "\"}",
+     ":1:1048577: the line is longer than 1048576 bytes"},
     {"basic of no kind", R"({"time":"2026-12-18T02:21:52Z","camera":1,"snapshot":"main","client":"","login":"none","status":200,"basic":1})",
      ":1: \"basic\" is neither true nor false: 1"},
 };
