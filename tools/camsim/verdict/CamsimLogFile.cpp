@@ -31,15 +31,18 @@ long long daysFromCivil(int year, int month, int day)
 
 class LineFields {
 public:
-    LineFields(const LogFields& fields, const std::string& where) : fields_(fields), where_(where) {}
+    LineFields(const LogFields& fields, const std::string& file, std::size_t line)
+        : fields_(fields), file_(file), line_(line)
+    {
+    }
 
-    bool has(std::string_view name) const { return fields_.find(name) != fields_.end(); }
+    bool has(std::string_view name) const { return fields_.find(name) != nullptr; }
     const std::string& text(std::string_view name) const
     {
-        const auto found = fields_.find(name);
-        if (found == fields_.end())
+        const std::string* found = fields_.find(name);
+        if (!found)
             fail("no field \"" + std::string(name) + "\"");
-        return found->second;
+        return *found;
     }
     std::string optional(std::string_view name) const { return has(name) ? text(name) : std::string(); }
     int whole(std::string_view name, int least) const
@@ -69,11 +72,15 @@ public:
             fail("\"" + std::string(name) + "\" is neither true nor false: " + value);
         return value == "true";
     }
-    [[noreturn]] void fail(const std::string& what) const { throw LogInputError(where_ + ": " + what); }
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw LogInputError(file_ + ":" + std::to_string(line_) + ": " + what);
+    }
 
 private:
     const LogFields& fields_;
-    const std::string& where_;
+    const std::string& file_;
+    std::size_t line_;
 };
 
 // "/camera12/main": 12; 0 for a path of another shape.
@@ -168,14 +175,14 @@ std::vector<LogRecord> readCamsimLog(std::string_view text, const std::string& f
         ++number;
         if (line.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        const std::string where = file + ":" + std::to_string(number);
         LogFields fields;
         try {
             fields = readLogLine(line);
         } catch (const LogLineError& error) {
-            throw LogInputError(where + ":" + std::to_string(error.column) + ": " + error.what());
+            throw LogInputError(file + ":" + std::to_string(number) + ":" + std::to_string(error.column) + ": "
+                                + error.what());
         }
-        LogRecord record = recordOf(LineFields(fields, where));
+        LogRecord record = recordOf(LineFields(fields, file, number));
         record.line = number;
         record.text = line;
         records.push_back(std::move(record));

@@ -20,7 +20,7 @@ public:
             space();
             const std::size_t nameAt = at_;
             std::string name = string();
-            if (fields.find(name) != fields.end()) {
+            if (fields.find(name)) {
                 at_ = nameAt;
                 fail("a field named twice");
             }
@@ -28,7 +28,7 @@ public:
             expect(':');
             space();
             std::string value = this->value(1);
-            fields.emplace(std::move(name), std::move(value));
+            fields.add(std::move(name), std::move(value));
             space();
             if (take('}'))
                 return finish(std::move(fields));

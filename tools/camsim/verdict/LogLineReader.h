@@ -1,8 +1,9 @@
 #pragma once
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // One line of camsim's log read as a flat JSON object: each field's value as
 // text (strings unescaped, numbers and true/false as written). Nested arrays
@@ -13,7 +14,23 @@ public:
     std::size_t column; // from 1
 };
 
-using LogFields = std::map<std::string, std::string, std::less<>>;
+// A line's fields in their order; a line has a dozen at most, so a search
+// along them is quicker than any map.
+class LogFields {
+public:
+    // The value of the field so named; nullptr when the line has none.
+    const std::string* find(std::string_view name) const
+    {
+        for (const auto& [field, value] : fields_)
+            if (field == name)
+                return &value;
+        return nullptr;
+    }
+    void add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> fields_;
+};
 
 // Throws LogLineError naming the column where the line stops being a JSON
 // object. Lines longer than MaxLineBytes or nested deeper than MaxDepth are
