@@ -91,6 +91,7 @@ const std::vector<Case> Cases = {
     {"break_describe", "setup-after-describe", "FAILED"},
     {"break_backoff", "reconnect-backoff", "FAILED"},
     {"keep_backoff", "reconnect-backoff", "PASSED"},
+    {"break_waits", "reconnect-backoff", "FAILED"},
     {"keep_clock", "clock-before-token", "PASSED"},
     {"break_clock", "clock-before-token", "FAILED"},
     {"break_token", "token-refused-twice", "FAILED"},

@@ -274,6 +274,13 @@ def break_backoff(log, url, rtsp):
         bad_request(url)
 
 
+def break_waits(log, url, rtsp):
+    clock(url)
+    for wait in (0.9, 0.3, 0):  # slow enough, but each wait shorter than the last
+        bad_request(url)
+        time.sleep(wait)
+
+
 def keep_backoff(log, url, rtsp):
     clock(url)
     wait = 0.2

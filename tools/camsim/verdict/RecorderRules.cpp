@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -126,10 +127,41 @@ bool failedCall(const LogRecord& call)
     return (call.status == 0 || call.status >= 400) && !isChallenge(call);
 }
 
-// After a fault, tries come no faster than `limit` a second: failed
-// requests and new RTSP sessions counted together.
+// The waits between tries of one failing operation never shrink: a run of
+// failures ends with the operation's first success. A wait may come out a
+// little shorter than the one before (a tenth, at least 100 ms), as timers
+// and answers vary.
+std::optional<RuleResult> waitsShrink(const Traffic& traffic)
+{
+    std::map<std::string, Records> runs; // by operation
+    for (const LogRecord* call : traffic.calls) {
+        Records& run = runs[call->name];
+        if (!failedCall(*call)) {
+            run.clear();
+            continue;
+        }
+        run.push_back(call);
+        const std::size_t n = run.size();
+        if (n < 3)
+            continue;
+        const long long before = run[n - 2]->timeMs - run[n - 3]->timeMs;
+        const long long after = run[n - 1]->timeMs - run[n - 2]->timeMs;
+        if (after + std::max(100LL, before / 10) < before)
+            return failed("reconnect-backoff",
+                          "the wait between tries of " + call->name + " shrank from " + std::to_string(before)
+                              + " ms to " + std::to_string(after) + " ms",
+                          {run[n - 3], run[n - 2], run[n - 1]});
+    }
+    return std::nullopt;
+}
+
+// After a fault, tries come no faster than `limit` a second (failed
+// requests and new RTSP sessions counted together), and with waits that do
+// not shrink.
 RuleResult backsOff(const Traffic& traffic, int limit)
 {
+    if (std::optional<RuleResult> shrinking = waitsShrink(traffic))
+        return *shrinking;
     std::vector<std::pair<long long, const LogRecord*>> tries;
     bool fault = false;
     for (const LogRecord* call : traffic.calls)
