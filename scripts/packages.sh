@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
   mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
-  libsoup-3.0-dev libturbojpeg0-dev)
+  libturbojpeg0-dev)
 # camsim: appsrc, the tone (base), RTP payloading, G.711 and the RTSP server's rtpbin (good),
 # x264enc (ugly), x265enc (bad). The player: rtspsrc and the RTP depayloaders (good), the
 # H.264 and H.265 parsers (bad), and the decoders of both (libav: bad's openh264 takes only

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -19,12 +23,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A UDP socket on 127.0.0.1 that sends Probes and hears what comes back.
+// A UDP socket on a loopback address that sends Probes and hears what
+// comes back.
 class UdpPeer {
 public:
-    UdpPeer() : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+    explicit UdpPeer(const char* host = "127.0.0.1") : fd_(socket(AF_INET, SOCK_DGRAM, 0))
     {
         sockaddr_in address = loopback(0);
+        inet_pton(AF_INET, host, &address.sin_addr);
         bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t size = sizeof address;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
@@ -143,25 +149,73 @@ TEST(CamsimDiscovery, ProbeFindsEveryCamera)
         references.insert(match.address);
         EXPECT_EQ(match.address.rfind("urn:uuid:", 0), 0u) << match.address;
         EXPECT_NE(match.types.find("dn:NetworkVideoTransmitter"), std::string::npos);
-        for (const std::string scope :
-             {"onvif://www.onvif.org/Profile/Streaming", "onvif://www.onvif.org/hardware/camsim",
+        for (const std::string& scope : std::vector<std::string>{
+                 "onvif://www.onvif.org/Profile/Streaming", "onvif://www.onvif.org/hardware/camsim",
               "onvif://www.onvif.org/name/Camera%20" + std::to_string(k + 1),
               std::string("onvif://www.onvif.org/location/test%20bench")})
             EXPECT_NE(std::find(match.scopes.begin(), match.scopes.end(), scope), match.scopes.end()) << scope;
     }
     EXPECT_EQ(references.size(), 3u) << "each camera its own endpoint reference";
 
-    // By scope: a whole segment matches, part of one does not.
-    peer.send(camsim.discoveryPort(), probe("urn:uuid:3", "", "onvif://www.onvif.org/name/Camera%202"));
-    EXPECT_EQ(read(peer.receive()).xaddrs, camsim.camera(1).deviceUrl);
-    peer.send(camsim.discoveryPort(), probe("urn:uuid:4", "tds:Device", "onvif://www.onvif.org/name/Cam"));
-    peer.send(camsim.discoveryPort(), probe("urn:uuid:5", "tds:Device", "onvif://www.onvif.org/location"));
+    // By scope: a whole segment matches, part of one does not. (From
+    // other addresses: each source is answered 4 times a second at most.)
+    UdpPeer second("127.0.0.2");
+    second.send(camsim.discoveryPort(), probe("urn:uuid:3", "", "onvif://www.onvif.org/name/Camera%202"));
+    EXPECT_EQ(read(second.receive()).xaddrs, camsim.camera(1).deviceUrl);
+    second.send(camsim.discoveryPort(), probe("urn:uuid:4", "tds:Device", "onvif://www.onvif.org/name/Cam"));
+    second.send(camsim.discoveryPort(), probe("urn:uuid:5", "tds:Device", "onvif://www.onvif.org/location"));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(read(peer.receive()).relatesTo, "urn:uuid:5");
+        EXPECT_EQ(read(second.receive()).relatesTo, "urn:uuid:5");
     // Anything else is no probe: no answer, and the next probe is answered.
-    peer.send(camsim.discoveryPort(), "<not-a-probe/>");
-    peer.send(camsim.discoveryPort(), probe("urn:uuid:6", ""));
-    EXPECT_EQ(read(peer.receive()).relatesTo, "urn:uuid:6");
+    UdpPeer third("127.0.0.3");
+    third.send(camsim.discoveryPort(), "<not-a-probe/>");
+    third.send(camsim.discoveryPort(), probe("urn:uuid:6", ""));
+    EXPECT_EQ(read(third.receive()).relatesTo, "urn:uuid:6");
+}
+
+// The probes camsim's log says it dropped, by source.
+std::map<std::string, int> droppedProbes(const std::string& log)
+{
+    std::map<std::string, int> dropped;
+    std::ifstream in(log);
+    const std::regex line(R"re("discovery":"probes dropped","source":"([^"]+)","count":([0-9]+))re");
+    for (std::string text; std::getline(in, text);)
+        if (std::smatch found; std::regex_search(text, found, line))
+            dropped[found[1].str()] += std::atoi(found[2].str().c_str());
+    return dropped;
+}
+
+// A flood of probes from one source (which may be forged): at most 4 of
+// them answered in any second, the rest dropped and counted in the log;
+// another source is answered all the same.
+TEST(CamsimDiscovery, AFloodIsAnsweredFourTimesASecondAtMost)
+{
+    char log[] = "/tmp/camsim-flood-log-XXXXXX";
+    close(mkstemp(log));
+    CamsimProcess camsim(2, {"--discovery-port", "0", "--log", log});
+    constexpr int Flood = 40;
+    UdpPeer flood;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < Flood; ++k)
+        flood.send(camsim.discoveryPort(), probe("urn:uuid:flood-" + std::to_string(k), ""));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    UdpPeer other("127.0.0.2");
+    other.send(camsim.discoveryPort(), probe("urn:uuid:other", ""));
+    for (int camera = 0; camera < 2; ++camera)
+        EXPECT_EQ(read(other.receive()).relatesTo, "urn:uuid:other");
+
+    // Every probe of the flood is answered (two cameras: two answers) or
+    // counted as dropped.
+    int answers = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (answers / 2 + droppedProbes(log)["127.0.0.1"] < Flood && std::chrono::steady_clock::now() < deadline)
+        answers += !flood.receive(100ms).empty();
+    const int answered = answers / 2;
+    EXPECT_EQ(answered + droppedProbes(log)["127.0.0.1"], Flood);
+    EXPECT_GE(answered, 4);
+    EXPECT_LE(answered, 4 * (1 + static_cast<int>(seconds.count()))) << "sent in " << seconds.count() << " s";
+    EXPECT_EQ(droppedProbes(log).count("127.0.0.2"), 0u);
+    unlink(log);
 }
 
 // Hello for each camera once it listens, Bye at the end; the endpoint

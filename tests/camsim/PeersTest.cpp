@@ -6,6 +6,7 @@
 // snapshot; ffprobe decodes the snapshots.
 #include "CamsimProcess.h"
 #include "OnvifRequest.h"
+#include "RawConnection.h"
 #include "TextOf.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,28 @@ TEST(CamsimPeers, CurlLogsInByDigest)
         EXPECT_EQ(fetched.substr(fetched.size() - 3), "200") << c.algorithm;
         EXPECT_EQ(probePicture(picture), "mjpeg,352,240") << c.algorithm;
     }
+}
+
+// A hundred curl runs, each its own connection closed by curl after its
+// answer (with no "Connection: close"): camsim lets each go, and holds no
+// more descriptors than before.
+TEST(CamsimPeers, CurlsConnectionsAreLetGo)
+{
+    CamsimProcess camsim(1);
+    const std::string url = "http://127.0.0.1:" + std::to_string(camsim.onvifPort());
+    EXPECT_EQ(commandOutput("curl -s -o /dev/null -w '%{http_code}' " + url + "/onvif/device_service"), "405");
+    const int before = openDescriptors(camsim.pid());
+    const std::string codes = commandOutput("for k in $(seq 100); do curl -s -o /dev/null -w '%{http_code} ' " + url
+                                            + "/nothing/$k; done");
+    std::string all404;
+    for (int k = 0; k < 100; ++k)
+        all404 += "404 ";
+    EXPECT_EQ(codes, all404);
+    // Well before any time-out of camsim's own.
+    int after = 0;
+    EXPECT_TRUE(waitFor([&] { return (after = openDescriptors(camsim.pid())) <= before; }, std::chrono::seconds(5)))
+        << after << " descriptors open, " << before << " before";
+    EXPECT_EQ(commandOutput("curl -s -o /dev/null -w '%{http_code}' " + url + "/onvif/device_service"), "405");
 }
 
 } // namespace

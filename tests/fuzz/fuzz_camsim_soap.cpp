@@ -2,7 +2,7 @@
 // hands them over: the input holds up to eight requests split at NUL bytes,
 // the first byte of each choosing where it goes ('0' device, '1' media, '2'
 // PTZ, '3' media 2, '4' imaging, '5' events, '6' and '7' the first two
-// pull-point subscriptions), answered in turn by one camera so a later
+// pull-point subscriptions made, at the addresses their answers gave), answered in turn by one camera so a later
 // request sees what an earlier one did. A camera never fails on a request:
 // every answer is a well-formed SOAP envelope, a fault whenever the status
 // is not 200, and only a pull may wait to be answered.
@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,9 +42,10 @@ void checkAnswer(const HttpAnswer& answer)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const char* const paths[] = {DeviceServicePath,  MediaServicePath,        PtzServicePath,
-                                        Media2ServicePath,  ImagingServicePath,      EventServicePath,
-                                        "/onvif/subscription/1", "/onvif/subscription/2"};
+    static const char* const paths[] = {DeviceServicePath, MediaServicePath,   PtzServicePath,
+                                        Media2ServicePath, ImagingServicePath, EventServicePath};
+    std::vector<std::string> subscriptions{"/onvif/subscription/none", "/onvif/subscription/none"};
+    std::size_t made = 0;
     Camera camera(0);
     CamsimLog log("/dev/null"); // writes every line, so the JSON is composed too
     OnvifSettings settings;
@@ -63,16 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             HttpRequest http;
             http.method = "POST";
-            http.path = http.target = paths[static_cast<unsigned char>(text[0]) % 8];
+            const unsigned choice = static_cast<unsigned char>(text[0]) % 8;
+            http.path = http.target = choice < 6 ? std::string(paths[choice]) : subscriptions[choice - 6];
             http.body = text.substr(1);
             http.contentType = "application/soap+xml; charset=utf-8";
             http.localHost = "127.0.0.1";
             http.localPort = 8080;
             // A pull put off is answered while a later request runs.
             const auto answered = std::make_shared<bool>(false);
-            endpoint.serve(http, [answered](HttpAnswer answer) {
+            endpoint.serve(http, [answered, &subscriptions, &made](HttpAnswer answer) {
                 *answered = true;
                 checkAnswer(answer);
+                // A subscription's address, as the answer gives it.
+                const auto at = answer.body.find(SubscriptionPathPrefix);
+                if (at != std::string::npos && made < subscriptions.size())
+                    subscriptions[made++] = answer.body.substr(at, answer.body.find('<', at) - at);
             });
             // Only a pull may wait for something to hand over.
             FUZZ_CHECK(*answered || std::string_view(http.body).find("PullMessages") != std::string_view::npos);

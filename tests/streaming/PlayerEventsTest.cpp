@@ -304,9 +304,11 @@ TEST_F(TriggeredMotion, ALostSubscriptionIsMadeAgain)
     add();
     ASSERT_TRUE(waitUntil([&] { return lastSubscription() > 0; }));
     const int first = lastSubscription();
-    ASSERT_EQ(onvifCall(camsim.onvifPort(), "/onvif/subscription/" + std::to_string(first), "<wsnt:Unsubscribe/>")
-                  .status,
-              200);
+    std::string address;
+    for (const QJsonObject& line : subscriptions())
+        if (line["subscription"].toInt() == first)
+            address = line["address"].toString().toStdString();
+    ASSERT_EQ(onvifCall(camsim.onvifPort(), address, "<wsnt:Unsubscribe/>").status, 200);
     ASSERT_TRUE(waitUntil([&] { return lastSubscription() > first; })) << status();
     const auto lost = events("events lost");
     ASSERT_EQ(lost.size(), 1u);

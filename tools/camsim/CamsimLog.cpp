@@ -55,12 +55,18 @@ void CamsimLog::write(const Subscription& subscription)
 {
     line("\"camera\":" + std::to_string(subscription.camera) + ",\"subscription\":" + std::to_string(subscription.id)
          + ",\"change\":" + json::quoted(subscription.change) + ",\"termination\":"
-         + json::quoted(subscription.termination));
+         + json::quoted(subscription.termination) + ",\"address\":" + json::quoted(subscription.path));
 }
 
 void CamsimLog::write(const Motion& motion)
 {
     line("\"camera\":" + std::to_string(motion.camera) + ",\"motion\":" + json::quoted(motion.moving ? "start" : "end"));
+}
+
+void CamsimLog::write(const ProbesDropped& dropped)
+{
+    line("\"discovery\":\"probes dropped\",\"source\":" + json::quoted(dropped.source)
+         + ",\"count\":" + std::to_string(dropped.count));
 }
 
 void CamsimLog::line(const std::string& fields)

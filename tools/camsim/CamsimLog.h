@@ -6,7 +6,7 @@
 
 // One JSON object a line for each ONVIF call, each RTSP session, each
 // snapshot served, each change of an event subscription and each start and
-// end of motion. A password or digest is never written: only "***" where
+// end of motion, and each second's discovery probes dropped. A password or digest is never written: only "***" where
 // one was given. Disabled when given no file.
 class CamsimLog {
 public:
@@ -45,6 +45,12 @@ public:
         int id;
         std::string change;      // created, renewed, unsubscribed, ended, pull_overlapped
         std::string termination; // UTC, camsim's clock
+        std::string path;        // its address on the camera
+    };
+    // Discovery probes of one source left unanswered over its rate.
+    struct ProbesDropped {
+        std::string source;
+        std::size_t count;
     };
     struct Motion {
         int camera;
@@ -65,6 +71,7 @@ public:
     void write(const Snapshot& snapshot);
     void write(const Subscription& subscription);
     void write(const Motion& motion);
+    void write(const ProbesDropped& dropped);
 
 private:
     void line(const std::string& fields);

@@ -178,7 +178,8 @@ std::string camsimUsage()
 A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
   ONVIF    on port P + k, SOAP 1.2 and 1.1: http://ADDR:P+k/onvif/device_service,
            media_service, media2_service, ptz_service, imaging_service and
-           events_service (pull-point subscriptions at /onvif/subscription/N).
+           events_service (pull-point subscriptions at random addresses under
+           /onvif/subscription/, each for its maker's address alone).
            Before login: GetSystemDateAndTime, GetServices, GetCapabilities,
            GetServiceCapabilities, GetWsdlUrl, GetEndpointReference; all else
            needs the account: a WS-Security UsernameToken (PasswordDigest or
@@ -192,7 +193,8 @@ A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
            over UDP, TCP or tunnelled in HTTP on the same port; every stream
            takes ONVIF's audio back channel (G.711 mu-law), and --log tells
            what each session sent (length, level, main frequency).
-  WS-Discovery for all cameras on UDP port 3702: Probes answered, Hello at
+  WS-Discovery for all cameras on UDP port 3702: Probes answered (each source
+           4 times a second at most), Hello at
            start, Bye at the end (to the multicast group 239.255.255.250 when
            ADDR is not a loopback address).
 The picture is a view onto the camera's own scene that follows its pan, tilt

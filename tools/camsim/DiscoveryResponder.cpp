@@ -91,67 +91,108 @@ std::vector<std::string_view> words(std::string_view text)
 
 } // namespace
 
-DiscoveryResponder::DiscoveryResponder(const Settings& settings, std::vector<DiscoveredCamera> cameras)
-    : settings_(settings), cameras_(std::move(cameras)), instance_(g_get_real_time() / G_USEC_PER_SEC)
+DiscoveryResponder::DiscoveryResponder(const Settings& settings, std::vector<DiscoveredCamera> cameras,
+                                       CamsimLog& log)
+    : settings_(settings), cameras_(std::move(cameras)), log_(log), instance_(g_get_real_time() / G_USEC_PER_SEC)
 {
+    const auto release = [this] {
+        for (GSocket* socket : {socket_, groupSocket_})
+            if (socket)
+                g_object_unref(socket);
+        if (announceTo_)
+            g_object_unref(announceTo_);
+    };
+    const auto bindTo = [&](const std::string& host, int port) -> GSocket* {
+        GSocketAddress* local = socketAddress(host, port);
+        if (!local) {
+            release();
+            throw std::runtime_error("discovery: " + host + " is no IPv4 or IPv6 address");
+        }
+        GError* error = nullptr;
+        GSocket* socket =
+            g_socket_new(g_socket_address_get_family(local), G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, &error);
+        const bool bound = socket && g_socket_bind(socket, local, TRUE, &error);
+        g_object_unref(local);
+        if (!bound) {
+            const std::string reason = error ? error->message : "unknown cause";
+            g_clear_error(&error);
+            if (socket)
+                g_object_unref(socket);
+            release();
+            throw std::runtime_error("discovery: cannot listen on UDP port " + std::to_string(port) + ": " + reason);
+        }
+        g_socket_set_blocking(socket, FALSE);
+        return socket;
+    };
     if (!settings.announce.empty()) {
         const auto colon = settings.announce.rfind(':');
         announceTo_ = socketAddress(settings.announce.substr(0, colon), std::stoi(settings.announce.substr(colon + 1)));
         if (!announceTo_)
             throw std::runtime_error("discovery: cannot announce to " + settings.announce);
     }
-    const bool multicast = !isLoopback(settings.listen);
-    GError* error = nullptr;
-    GSocketAddress* local = socketAddress(multicast ? "0.0.0.0" : settings.listen, settings.port);
-    if (!local) {
-        if (announceTo_)
-            g_object_unref(announceTo_);
-        throw std::runtime_error("discovery: " + settings.listen + " is no IPv4 or IPv6 address");
-    }
-    socket_ = g_socket_new(g_socket_address_get_family(local), G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, &error);
-    const bool bound = socket_ && g_socket_bind(socket_, local, TRUE, &error);
-    g_object_unref(local);
-    if (!bound) {
-        const std::string reason = error ? error->message : "unknown cause";
-        g_clear_error(&error);
-        if (socket_)
-            g_object_unref(socket_);
-        if (announceTo_)
-            g_object_unref(announceTo_);
-        throw std::runtime_error("discovery: cannot listen on UDP port " + std::to_string(settings.port) + ": " + reason);
-    }
+    socket_ = bindTo(settings.listen, settings.port);
     GSocketAddress* boundAddress = g_socket_get_local_address(socket_, nullptr);
     port_ = boundAddress ? g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(boundAddress)) : settings.port;
     if (boundAddress)
         g_object_unref(boundAddress);
-
-    if (multicast) {
-        // The group on the interface of the cameras' address, and
-        // announcements sent out of it, one hop.
-        ip_mreq membership{};
-        inet_pton(AF_INET, MulticastGroup, &membership.imr_multiaddr);
-        inet_pton(AF_INET, settings.listen.c_str(), &membership.imr_interface);
-        const int fd = g_socket_get_fd(socket_);
-        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
-        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof membership.imr_interface);
-        g_socket_set_multicast_ttl(socket_, 1);
+    // Multicast only off loopback, and only on the cameras' interface: the
+    // group's own socket takes what is sent to the group there, nothing
+    // else.
+    if (!isLoopback(settings.listen)) {
+        groupSocket_ = bindTo(MulticastGroup, port_);
+        joinGroup();
         if (!announceTo_)
             announceTo_ = socketAddress(MulticastGroup, MulticastPort);
     }
-    g_socket_set_blocking(socket_, FALSE);
-    source_ = g_socket_create_source(socket_, G_IO_IN, nullptr);
-    g_source_set_callback(source_, G_SOURCE_FUNC(readable), this, nullptr);
-    g_source_attach(source_, nullptr);
+    source_ = watch(socket_);
+    if (groupSocket_)
+        groupSource_ = watch(groupSocket_);
 }
 
 DiscoveryResponder::~DiscoveryResponder()
 {
     announce(false);
-    g_source_destroy(source_);
-    g_source_unref(source_);
+    for (GSource* source : {source_, groupSource_})
+        if (source) {
+            g_source_destroy(source);
+            g_source_unref(source);
+        }
+    if (dropTimer_)
+        g_source_remove(dropTimer_);
+    tellDrops(this);
     if (announceTo_)
         g_object_unref(announceTo_);
+    if (groupSocket_)
+        g_object_unref(groupSocket_);
     g_object_unref(socket_);
+}
+
+GSource* DiscoveryResponder::watch(GSocket* socket)
+{
+    GSource* source = g_socket_create_source(socket, G_IO_IN, nullptr);
+    g_source_set_callback(source, G_SOURCE_FUNC(readable), this, nullptr);
+    g_source_attach(source, nullptr);
+    return source;
+}
+
+void DiscoveryResponder::joinGroup()
+{
+    // The group on the interface of the cameras' address, and
+    // announcements sent out of it, one hop.
+    ip_mreq membership{};
+    inet_pton(AF_INET, MulticastGroup, &membership.imr_multiaddr);
+    inet_pton(AF_INET, settings_.listen.c_str(), &membership.imr_interface);
+    const int group = g_socket_get_fd(groupSocket_);
+    setsockopt(group, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
+    // Only the group joined here, not every group the host is in; and the
+    // unicast socket (bound to any address with --listen 0.0.0.0) none, so
+    // a probe to the group is answered once.
+    const int none = 0;
+    setsockopt(group, IPPROTO_IP, IP_MULTICAST_ALL, &none, sizeof none);
+    const int unicast = g_socket_get_fd(socket_);
+    setsockopt(unicast, IPPROTO_IP, IP_MULTICAST_ALL, &none, sizeof none);
+    setsockopt(unicast, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof membership.imr_interface);
+    g_socket_set_multicast_ttl(socket_, 1);
 }
 
 void DiscoveryResponder::hello()
@@ -290,11 +331,31 @@ gboolean DiscoveryResponder::readable(GSocket* socket, GIOCondition, gpointer da
     GSocketAddress* from = nullptr;
     const gssize size = g_socket_receive_from(socket, &from, buffer.data(), buffer.size(), nullptr, nullptr);
     if (size > 0 && from) {
-        buffer.resize(static_cast<std::size_t>(size));
-        for (const std::string& answer : self.answer(buffer, self.cameraHost(from)))
-            self.send(answer, from);
+        gchar* source = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(from)));
+        const bool admitted = self.limit_.admit(source, ProbeRateLimit::Clock::now());
+        g_free(source);
+        if (admitted) {
+            buffer.resize(static_cast<std::size_t>(size));
+            for (const std::string& answer : self.answer(buffer, self.cameraHost(from)))
+                self.send(answer, from);
+        } else if (!self.dropTimer_) {
+            self.dropTimer_ = g_timeout_add_seconds(1, [](gpointer data) {
+                auto& responder = *static_cast<DiscoveryResponder*>(data);
+                responder.dropTimer_ = 0;
+                tellDrops(data);
+                return gboolean(G_SOURCE_REMOVE);
+            }, &self);
+        }
     }
     if (from)
         g_object_unref(from);
     return G_SOURCE_CONTINUE;
+}
+
+gboolean DiscoveryResponder::tellDrops(gpointer data)
+{
+    auto& self = *static_cast<DiscoveryResponder*>(data);
+    for (const auto& [source, count] : self.limit_.takeDrops())
+        self.log_.write(CamsimLog::ProbesDropped{source, count});
+    return G_SOURCE_REMOVE;
 }

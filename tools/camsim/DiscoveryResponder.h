@@ -1,4 +1,7 @@
 #pragma once
+#include "CamsimLog.h"
+#include "ProbeRateLimit.h"
+
 #include <gio/gio.h>
 #include <glib.h>
 #include <pugixml.hpp>
@@ -26,6 +29,7 @@ public:
     static constexpr const char* MulticastGroup = "239.255.255.250";
     static constexpr int MulticastPort = 3702;
     static constexpr std::size_t MaximumProbeBytes = 64 * 1024;
+    static constexpr std::size_t ProbesPerSecond = 4;
 
     struct Settings {
         std::string listen; // the cameras' address
@@ -34,7 +38,7 @@ public:
     };
 
     // Throws std::runtime_error when the port cannot be bound.
-    DiscoveryResponder(const Settings& settings, std::vector<DiscoveredCamera> cameras);
+    DiscoveryResponder(const Settings& settings, std::vector<DiscoveredCamera> cameras, CamsimLog& log);
     ~DiscoveryResponder(); // says Bye
     DiscoveryResponder(const DiscoveryResponder&) = delete;
     DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
@@ -49,6 +53,9 @@ public:
 
 private:
     static gboolean readable(GSocket* socket, GIOCondition condition, gpointer self);
+    static gboolean tellDrops(gpointer self);
+    GSource* watch(GSocket* socket);
+    void joinGroup();
     void announce(bool hello);
     void send(const std::string& text, GSocketAddress* to);
     std::string message(const char* action, const char* to, const std::string& relatesTo,
@@ -58,8 +65,13 @@ private:
 
     const Settings settings_;
     const std::vector<DiscoveredCamera> cameras_;
-    GSocket* socket_ = nullptr;
+    CamsimLog& log_;
+    GSocket* socket_ = nullptr;      // at the cameras' address: probes to it, and every answer
+    GSocket* groupSocket_ = nullptr; // at the multicast group, off loopback only
     GSource* source_ = nullptr;
+    GSource* groupSource_ = nullptr;
+    ProbeRateLimit limit_{ProbesPerSecond};
+    guint dropTimer_ = 0; // tells the drops of the last second
     GSocketAddress* announceTo_ = nullptr; // null: nobody
     int port_ = 0;
     const gint64 instance_;

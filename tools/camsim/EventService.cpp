@@ -9,9 +9,32 @@
 #include "UtcText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <stdexcept>
+
+#include <sys/random.h>
 
 namespace {
+
+// `bytes` random bytes from the system's source, in hex: an address no
+// client can work out from one it was given.
+std::string randomHex(std::size_t bytes)
+{
+    std::string raw(bytes, '\0');
+    for (std::size_t got = 0; got < bytes;) {
+        const ssize_t read = getrandom(raw.data() + got, bytes - got, 0);
+        if (read > 0)
+            got += static_cast<std::size_t>(read);
+        else if (errno != EINTR)
+            throw std::runtime_error("no random bytes for a subscription's address");
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : raw)
+        hex += {digits[byte >> 4], digits[byte & 15]};
+    return hex;
+}
 
 constexpr const char* AlarmTopic = "tns1:VideoSource/MotionAlarm";
 constexpr const char* CellTopic = "tns1:RuleEngine/CellMotionDetector/Motion";
@@ -144,14 +167,14 @@ bool EventService::answer(const std::string& operation, const pugi::xml_node& re
     } else if (operation == "CreatePullPointSubscription")
         create(request, append(body, "tev:CreatePullPointSubscriptionResponse"), context);
     else if (operation == "PullMessages")
-        pull(subscriptionAt(context.path), request, context);
+        pull(subscriptionAt(context), request, context);
     else if (operation == "Renew")
-        renew(subscriptionAt(context.path), request, append(body, "wsnt:RenewResponse"));
+        renew(subscriptionAt(context), request, append(body, "wsnt:RenewResponse"));
     else if (operation == "Unsubscribe") {
-        end(subscriptionAt(context.path).id, "unsubscribed");
+        end(subscriptionAt(context).id, "unsubscribed");
         append(body, "wsnt:UnsubscribeResponse");
     } else if (operation == "SetSynchronizationPoint") {
-        Subscription& subscription = subscriptionAt(context.path);
+        Subscription& subscription = subscriptionAt(context);
         queueState(subscription, true, clock_.now());
         deliver(subscription, false);
         append(body, "tev:SetSynchronizationPointResponse");
@@ -160,17 +183,15 @@ bool EventService::answer(const std::string& operation, const pugi::xml_node& re
     return true;
 }
 
-EventService::Subscription& EventService::subscriptionAt(const std::string& path)
+EventService::Subscription& EventService::subscriptionAt(const OnvifContext& context)
 {
-    const std::string_view prefix = SubscriptionPathPrefix;
-    if (path.rfind(prefix, 0) == 0) {
-        const std::string number = path.substr(prefix.size());
-        const auto found = std::find_if(subscriptions_.begin(), subscriptions_.end(),
-                                        [&](const auto& entry) { return std::to_string(entry.first) == number; });
-        if (found != subscriptions_.end())
-            return *found->second;
-    }
-    throw SoapFault(400, "env:Sender", {"ter:InvalidArgVal", "ter:ResourceUnknown"}, "no such subscription");
+    // Another client's subscription is as unknown as one never made.
+    const auto found = std::find_if(subscriptions_.begin(), subscriptions_.end(), [&](const auto& entry) {
+        return entry.second->path == context.path && entry.second->maker == context.client;
+    });
+    if (found == subscriptions_.end())
+        throw SoapFault(400, "env:Sender", {"ter:InvalidArgVal", "ter:ResourceUnknown"}, "no such subscription");
+    return *found->second;
 }
 
 void EventService::create(const pugi::xml_node& request, pugi::xml_node answer, const OnvifContext& context)
@@ -191,6 +212,8 @@ void EventService::create(const pugi::xml_node& request, pugi::xml_node answer, 
     auto subscription = std::make_unique<Subscription>();
     subscription->service = this;
     subscription->id = nextId_++;
+    subscription->path = SubscriptionPathPrefix + randomHex(16);
+    subscription->maker = context.client;
     subscription->termination = termination;
     subscription->alarmTopic = subscription->cellTopic = true;
     if (const pugi::xml_node expression = child(child(request, "Filter"), "TopicExpression")) {
@@ -202,13 +225,13 @@ void EventService::create(const pugi::xml_node& request, pugi::xml_node answer, 
     }
     queueState(*subscription, true, now);
     pugi::xml_node reference = append(answer, "tev:SubscriptionReference");
-    append(reference, "wsa:Address", context.url(SubscriptionPathPrefix + std::to_string(subscription->id)));
+    append(reference, "wsa:Address", context.url(subscription->path));
     append(answer, "wsnt:CurrentTime", utcSecondsText(now));
     append(answer, "wsnt:TerminationTime", utcSecondsText(termination));
     Subscription& made = *subscription;
     subscriptions_.emplace(made.id, std::move(subscription));
     planEnd(made);
-    log_.write(CamsimLog::Subscription{camera_.index + 1, made.id, "created", utcSecondsText(termination)});
+    log_.write(CamsimLog::Subscription{camera_.index + 1, made.id, "created", utcSecondsText(termination), made.path});
 }
 
 void EventService::pull(Subscription& subscription, const pugi::xml_node& request, const OnvifContext& context)
@@ -224,7 +247,7 @@ void EventService::pull(Subscription& subscription, const pugi::xml_node& reques
     // the log tells the client did not wait for its answer.
     if (subscription.pull)
         log_.write(CamsimLog::Subscription{camera_.index + 1, subscription.id, "pull_overlapped",
-                                           utcSecondsText(subscription.termination)});
+                                           utcSecondsText(subscription.termination), subscription.path});
     deliver(subscription, true);
     const LaterAnswer later = context.defer();
     const std::size_t most = static_cast<std::size_t>(std::min(*limit, 1000.0));
@@ -245,7 +268,7 @@ void EventService::renew(Subscription& subscription, const pugi::xml_node& reque
     planEnd(subscription);
     append(answer, "wsnt:TerminationTime", utcSecondsText(*read));
     append(answer, "wsnt:CurrentTime", utcSecondsText(now));
-    log_.write(CamsimLog::Subscription{camera_.index + 1, subscription.id, "renewed", utcSecondsText(*read)});
+    log_.write(CamsimLog::Subscription{camera_.index + 1, subscription.id, "renewed", utcSecondsText(*read), subscription.path});
 }
 
 void EventService::planEnd(Subscription& subscription)
@@ -266,7 +289,7 @@ void EventService::end(int id, const char* change)
         g_source_remove(subscription.endTimer);
     // A pull still waiting hears that nothing came.
     deliver(subscription, true);
-    log_.write(CamsimLog::Subscription{camera_.index + 1, id, change, utcSecondsText(subscription.termination)});
+    log_.write(CamsimLog::Subscription{camera_.index + 1, id, change, utcSecondsText(subscription.termination), subscription.path});
     subscriptions_.erase(found);
 }
 

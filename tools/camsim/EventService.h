@@ -20,7 +20,8 @@ struct Camera;
 // starts with each topic's state (Initialized), then gets every change of
 // the scene's motion (Changed); PullMessages waits, up to its timeout, until
 // there is something to hand over, without holding up anything else. A
-// subscription ends when unsubscribed or at its termination time. Runs on
+// subscription ends when unsubscribed or at its termination time. Its
+// address is random, and only the address that made it may use it. Runs on
 // the main context: its timers are GLib sources, none while nothing is due.
 class EventService : public OnvifService {
 public:
@@ -58,7 +59,9 @@ private:
     };
     struct Subscription {
         EventService* service;
-        int id;
+        int id;           // in order of making, for the log
+        std::string path; // its address: random, not guessed from another
+        std::string maker; // the client address that made it
         Time termination;
         bool alarmTopic;  // wanted by the filter
         bool cellTopic;
@@ -68,7 +71,7 @@ private:
     };
 
     void create(const pugi::xml_node& request, pugi::xml_node answer, const OnvifContext& context);
-    Subscription& subscriptionAt(const std::string& path);
+    Subscription& subscriptionAt(const OnvifContext& context);
     void pull(Subscription& subscription, const pugi::xml_node& request, const OnvifContext& context);
     void renew(Subscription& subscription, const pugi::xml_node& request, pugi::xml_node answer);
     void planEnd(Subscription& subscription);

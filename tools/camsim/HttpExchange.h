@@ -7,7 +7,7 @@
 // One HTTP request to a camera, as its server read it.
 struct HttpRequest {
     std::string method;        // "POST", "GET"
-    std::string path;          // decoded, without the query
+    std::string path;          // as the request line wrote it, without the query
     std::string target;        // path and query as the request line wrote them
     std::string body;
     std::string contentType;

@@ -2,11 +2,11 @@
 
 #include "AsciiCase.h"
 #include "Camera.h"
+#include "QueryValues.h"
 #include "SoapFault.h"
 #include "SoapRequest.h"
 #include "SoapResponse.h"
 
-#include <charconv>
 
 namespace {
 
@@ -45,21 +45,6 @@ const char* carriedName(bool token, bool digest)
 HttpAnswer plain(int status, std::string text)
 {
     return {status, "text/plain; charset=utf-8", std::move(text) + "\n", {}};
-}
-
-// "seconds=N" in a query or form body; `fallback` when absent.
-std::optional<int> secondsOf(const std::string& text, int fallback)
-{
-    const auto at = text.find("seconds=");
-    if (at == std::string::npos)
-        return fallback;
-    const char* begin = text.data() + at + 8;
-    const char* end = text.data() + text.size();
-    int seconds = 0;
-    const auto [stop, error] = std::from_chars(begin, end, seconds);
-    if (error != std::errc() || (stop != end && *stop != '&') || seconds < 1 || seconds > 3600)
-        return std::nullopt;
-    return seconds;
 }
 
 } // namespace
@@ -222,7 +207,8 @@ void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, 
                     write(later.body());
                     reply({200, SoapResponse::contentType(version), finished(later.text()), {}});
                 };
-            }};
+            },
+            http.client};
         if (!service.service->answer(request.operationName, request.operation, response.body(), context))
             throw faults::actionNotSupported(request.operationName);
         answer = {200, SoapResponse::contentType(version), finished(response.text()), {}};

@@ -1,27 +1,32 @@
 #pragma once
 #include "CamsimClock.h"
+#include "HttpConnection.h"
+#include "HttpConnectionSet.h"
 
-#include <libsoup/soup.h>
+#include <gio/gio.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 class OnvifEndpoint;
 
-// The HTTP server of every camera's ONVIF side: one libsoup server on the
-// default GLib main context (the one the RTSP server runs on), listening on
-// one port per camera and handing each request to the camera whose port it
-// came to. Nothing waits in it: an idle keep-alive connection costs a
-// socket, an answer put off (a long poll, --delay-ms) pauses only its own
-// message, and no camera has a thread. Every answer carries a Date header
-// of camsim's clock.
+// The HTTP server of every camera's ONVIF side, on the default GLib main
+// context (the one the RTSP server runs on): one listening socket per
+// camera, each request handed to the camera whose port it came to. Nothing
+// waits in it: an idle keep-alive connection costs a socket, an answer put
+// off (a long poll, --delay-ms) holds only its own connection, and no
+// camera has a thread. Each camera keeps at most HttpConnectionSet's limit
+// of connections; one closed by its client is let go at once, one idle or
+// half-sent too long is closed. Every answer carries a Date header of
+// camsim's clock.
 class OnvifHttpServer {
 public:
     // Requests larger than this are refused before they are read (HTTP 413).
     static constexpr std::size_t MaximumRequestBytes = 64 * 1024;
 
-    OnvifHttpServer(int delayMs, CamsimClock clock);
+    OnvifHttpServer(int delayMs, CamsimClock clock, HttpTimeouts timeouts = {});
     ~OnvifHttpServer();
     OnvifHttpServer(const OnvifHttpServer&) = delete;
     OnvifHttpServer& operator=(const OnvifHttpServer&) = delete;
@@ -31,17 +36,20 @@ public:
     // are served once the main context runs.
     int listen(OnvifEndpoint& endpoint, const std::string& address, int port);
 
-private:
-    struct Exchange;
-    static void early(SoupServer* server, SoupServerMessage* message, const char* path, GHashTable* query,
-                      gpointer self);
-    static void handle(SoupServer* server, SoupServerMessage* message, const char* path, GHashTable* query,
-                       gpointer self);
-    void setDate(SoupServerMessage* message) const;
+    // The connections of the camera listening on `port` (as listen returned
+    // it): to close them all, or refuse new ones for a while.
+    HttpConnectionSet& connections(int port);
 
-    SoupServer* server_;
+private:
+    struct Listener;
+    static gboolean acceptable(GSocket* socket, GIOCondition condition, gpointer listener);
+    static gboolean acceptAgain(gpointer listener);
+    void serve(OnvifEndpoint& endpoint, HttpRequest request, HttpReply reply);
+    std::string date() const;
+
     const int delayMs_;
     const CamsimClock clock_;
-    std::map<int, OnvifEndpoint*> endpoints_; // by the port each listens on
-    std::set<guint> delayed_;                 // timers of requests held back by --delay-ms
+    const HttpTimeouts timeouts_;
+    std::map<int, std::unique_ptr<Listener>> listeners_; // by the port each listens on
+    std::set<guint> delayed_;                            // timers of requests held back by --delay-ms
 };

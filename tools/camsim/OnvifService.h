@@ -19,6 +19,7 @@ struct OnvifContext {
     // Puts the answer off: the service writes nothing now and completes the
     // answer through what this returns. Empty where nothing may wait.
     std::function<LaterAnswer()> defer;
+    std::string client; // the address the request came from
 
     std::string url(const std::string& path) const { return "http://" + host + ":" + std::to_string(port) + path; }
 };

@@ -48,6 +48,27 @@ std::string launchDescription(const StreamSetup& setup, const StreamProfile& pro
     return launch + " )";
 }
 
+constexpr const char* PoolOwner = "camsim-rtsp-server";
+
+// The thread pool with its threads' comings and goings told to the server
+// (GStreamer offers them as class methods only).
+GType watchedPoolType()
+{
+    static const GType type = g_type_register_static_simple(
+        GST_TYPE_RTSP_THREAD_POOL, "CamsimRtspThreadPool", sizeof(GstRTSPThreadPoolClass),
+        [](gpointer klass, gpointer) {
+            auto* pool = GST_RTSP_THREAD_POOL_CLASS(klass);
+            pool->thread_enter = [](GstRTSPThreadPool* self, GstRTSPThread* thread) {
+                RtspStreamServer::threadEntered(self, thread, g_object_get_data(G_OBJECT(self), PoolOwner));
+            };
+            pool->thread_leave = [](GstRTSPThreadPool* self, GstRTSPThread* thread) {
+                RtspStreamServer::threadLeft(self, thread, g_object_get_data(G_OBJECT(self), PoolOwner));
+            };
+        },
+        sizeof(GstRTSPThreadPool), nullptr, GTypeFlags(0));
+    return type;
+}
+
 // A cut holds the client weakly: a client gone by then needs no cut.
 struct PendingCut {
     GWeakRef client;
@@ -61,6 +82,9 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
 {
     gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
     gst_rtsp_server_set_service(server_.get(), std::to_string(settings.port).c_str());
+    // Room for a burst of clients connecting at once (GStreamer's default
+    // of 5 drops the rest's first SYN, which then waits a second to retry).
+    gst_rtsp_server_set_backlog(server_.get(), 128);
 
     GObjectPtr<GstRTSPAuth> auth(gst_rtsp_auth_new());
     gst_rtsp_auth_set_supported_methods(auth.get(),
@@ -103,6 +127,12 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
         }
     }
     g_signal_connect(server_.get(), "client-connected", G_CALLBACK(clientConnected), this);
+    // One thread serves every client (the pool's default, made sure of):
+    // the newest client thread's context is then every open client's.
+    GObjectPtr<GstRTSPThreadPool> pool(GST_RTSP_THREAD_POOL(g_object_new(watchedPoolType(), nullptr)));
+    g_object_set_data(G_OBJECT(pool.get()), PoolOwner, this);
+    gst_rtsp_thread_pool_set_max_threads(pool.get(), 1);
+    gst_rtsp_server_set_thread_pool(server_.get(), pool.get());
 
     source_ = gst_rtsp_server_attach(server_.get(), nullptr);
     if (source_ == 0)
@@ -112,18 +142,92 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
 
 RtspStreamServer::~RtspStreamServer()
 {
-    g_source_remove(source_);
-    // Close every client, then let the main context finish what closing
-    // starts, so each pipeline is gone before GStreamer is.
-    GList* clients = gst_rtsp_server_client_filter(
-        server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
-    for (GList* item = clients; item; item = item->next)
-        gst_rtsp_client_close(GST_RTSP_CLIENT(item->data));
-    g_list_free_full(clients, g_object_unref);
+    stop(std::chrono::seconds(1));
+    // Let the main context finish what closing started, so each pipeline
+    // is gone before GStreamer is.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     server_.reset();
+    // The threads of this pool's class (when it has threads of its own
+    // rather than GStreamer's class's), then GStreamer's.
+    auto* watched = static_cast<GstRTSPThreadPoolClass*>(g_type_class_peek(watchedPoolType()));
+    auto* base = static_cast<GstRTSPThreadPoolClass*>(g_type_class_peek(GST_TYPE_RTSP_THREAD_POOL));
+    if (watched && watched->pool && (!base || watched->pool != base->pool))
+        g_thread_pool_free(watched->pool, FALSE, TRUE);
+    if (watched)
+        watched->pool = nullptr;
     gst_rtsp_thread_pool_cleanup();
+    if (clientContext_)
+        g_main_context_unref(clientContext_);
+}
+
+bool RtspStreamServer::stop(std::chrono::milliseconds limit)
+{
+    if (stopped_)
+        return true;
+    stopped_ = true;
+    g_source_remove(source_);
+    {
+        // Closed from the clients' own thread: closed from here, a client's
+        // connection would lose its input stream under the read in progress
+        // there, which then fails for ever.
+        const std::lock_guard lock(mutex_);
+        if (openClients_ == 0 || !clientContext_)
+            return true;
+        GSource* close = g_idle_source_new();
+        // Ahead of the clients' own requests, which may never pause.
+        g_source_set_priority(close, G_PRIORITY_HIGH);
+        g_source_set_callback(close, closeClients, this, nullptr);
+        g_source_attach(close, clientContext_);
+        g_source_unref(close);
+    }
+    // The main context goes on meanwhile: a closing media may need it.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::unique_lock lock(mutex_);
+        if (clientClosed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return openClients_ == 0; }))
+            return true;
+    }
+    return false;
+}
+
+gboolean RtspStreamServer::closeClients(gpointer data)
+{
+    auto& self = *static_cast<RtspStreamServer*>(data);
+    GList* clients = gst_rtsp_server_client_filter(
+        self.server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
+    for (GList* item = clients; item; item = item->next) {
+        auto* record = static_cast<Client*>(g_object_get_data(G_OBJECT(item->data), "camsim-client"));
+        if (record && !record->closed)
+            gst_rtsp_client_close(GST_RTSP_CLIENT(item->data));
+    }
+    g_list_free_full(clients, g_object_unref);
+    return G_SOURCE_REMOVE;
+}
+
+void RtspStreamServer::threadEntered(GstRTSPThreadPool*, GstRTSPThread* thread, gpointer data)
+{
+    if (!data || thread->type != GST_RTSP_THREAD_TYPE_CLIENT)
+        return;
+    auto& self = *static_cast<RtspStreamServer*>(data);
+    const std::lock_guard lock(self.mutex_);
+    if (self.clientContext_)
+        g_main_context_unref(self.clientContext_);
+    self.clientContext_ = g_main_context_ref(thread->context);
+}
+
+void RtspStreamServer::threadLeft(GstRTSPThreadPool*, GstRTSPThread* thread, gpointer data)
+{
+    if (!data)
+        return;
+    auto& self = *static_cast<RtspStreamServer*>(data);
+    const std::lock_guard lock(self.mutex_);
+    if (thread->type == GST_RTSP_THREAD_TYPE_CLIENT && self.clientContext_ == thread->context) {
+        g_main_context_unref(self.clientContext_);
+        self.clientContext_ = nullptr;
+    }
 }
 
 void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
@@ -159,7 +263,12 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
 void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self)
 {
     GstRTSPConnection* connection = gst_rtsp_client_get_connection(client);
-    auto* record = new Client{*static_cast<RtspStreamServer*>(self), connection ? gst_rtsp_connection_get_ip(connection) : "", "", {}};
+    auto& server = *static_cast<RtspStreamServer*>(self);
+    auto* record = new Client{server, connection ? gst_rtsp_connection_get_ip(connection) : "", "", {}};
+    {
+        const std::lock_guard lock(server.mutex_);
+        ++server.openClients_;
+    }
     g_object_set_data_full(G_OBJECT(client), "camsim-client", record,
                            [](gpointer data) { delete static_cast<Client*>(data); });
     g_signal_connect(client, "play-request", G_CALLBACK(playRequested), record);
@@ -210,12 +319,18 @@ void RtspStreamServer::teardownRequested(GstRTSPClient*, GstRTSPContext*, gpoint
 void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
 {
     Client& record = *static_cast<Client*>(data);
+    if (record.closed)
+        return;
     record.closed = true;
-    if (record.path.empty())
-        return; // never played: no session to tell of
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
-    record.server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
-                                                           record.backChannel, !record.setupUndescribed});
+    RtspStreamServer& server = record.server;
+    if (!record.path.empty()) { // never played: no session to tell of
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
+        server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
+                                                 record.backChannel, !record.setupUndescribed});
+    }
+    const std::lock_guard lock(server.mutex_);
+    --server.openClients_;
+    server.clientClosed_.notify_all();
 }
 
 gboolean RtspStreamServer::cutSession(gpointer data)

@@ -4,8 +4,11 @@
 
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,17 @@ public:
 
     int port() const { return port_; }
 
+    // Stops taking connections and closes every client on its own thread,
+    // waiting for them for at most `limit`; false when some did not close
+    // by then (the caller then ends the process: cleaning up the thread
+    // pool would wait on them for ever). The destructor stops too when this
+    // was not called.
+    bool stop(std::chrono::milliseconds limit);
+
+    // Told by the thread pool, on the thread itself.
+    static void threadEntered(GstRTSPThreadPool* pool, GstRTSPThread* thread, gpointer self);
+    static void threadLeft(GstRTSPThreadPool* pool, GstRTSPThread* thread, gpointer self);
+
 private:
     struct Mount;
     struct Client;
@@ -49,6 +63,7 @@ private:
     static void teardownRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
     static void clientClosed(GstRTSPClient* client, gpointer record);
     static gboolean cutSession(gpointer client);
+    static gboolean closeClients(gpointer server);
 
     std::vector<std::unique_ptr<Mount>> mounts_;
     const int cutAfterSeconds_;
@@ -57,4 +72,12 @@ private:
     GObjectPtr<GstRTSPServer> server_;
     guint source_ = 0;
     int port_ = 0;
+    bool stopped_ = false;
+
+    // Clients are served on one thread of the pool: its context, where a
+    // client may be closed, and the clients still open.
+    std::mutex mutex_;
+    std::condition_variable clientClosed_;
+    GMainContext* clientContext_ = nullptr;
+    int openClients_ = 0;
 };

@@ -13,6 +13,8 @@
 
 #include <glib-unix.h>
 #include <gst/gst.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -22,7 +24,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -66,6 +71,56 @@ int writeFrames(const CamsimOptions& options, const StreamSetup& streams)
     return 0;
 }
 
+// Once camsim is told to stop it ends within this, whatever its clients do.
+constexpr auto StopTime = std::chrono::milliseconds(1800);
+// Of that, the RTSP clients have this to close.
+constexpr auto RtspCloseLimit = std::chrono::milliseconds(1000);
+
+[[noreturn]] void endNow(const char* reason)
+{
+    // Only what is safe in a signal handler.
+    (void)!write(STDERR_FILENO, reason, std::char_traits<char>::length(reason));
+    _exit(1);
+}
+
+// From the first stop signal on, a second one or the time limit ends
+// camsim at once, so a stop never hangs however a cleanup goes. Finished
+// once everything is released, before the process's own exit.
+class StopLimit {
+public:
+    ~StopLimit() { finish(); }
+
+    void start()
+    {
+        struct sigaction atOnce {};
+        atOnce.sa_handler = [](int) { endNow("camsim: stopped at once\n"); };
+        sigaction(SIGTERM, &atOnce, nullptr);
+        sigaction(SIGINT, &atOnce, nullptr);
+        watch_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!finished_.wait_for(lock, StopTime, [this] { return done_; }))
+                endNow("camsim: stopping took too long; ended at once\n");
+        });
+    }
+    void finish()
+    {
+        if (!watch_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        finished_.notify_all();
+        watch_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::thread watch_;
+};
+
 OnvifSettings onvifSettings(const CamsimOptions& options, const std::string& password)
 {
     OnvifSettings settings;
@@ -86,7 +141,7 @@ OnvifSettings onvifSettings(const CamsimOptions& options, const std::string& pas
     return settings;
 }
 
-int serve(const CamsimOptions& options, const StreamSetup& streams)
+int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& stopLimit)
 {
     const std::string password =
         readPasswordFile(options.passwordFile.empty() ? defaultPasswordFile() : options.passwordFile);
@@ -133,7 +188,7 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
         try {
             discovery = std::make_unique<DiscoveryResponder>(
                 DiscoveryResponder::Settings{options.listen, options.discoveryPort, options.discoveryAnnounce},
-                std::move(discovered));
+                std::move(discovered), log);
         } catch (const std::runtime_error& error) {
             std::cerr << "camsim: " << error.what() << "; going on without discovery\n";
         }
@@ -157,7 +212,10 @@ int serve(const CamsimOptions& options, const StreamSetup& streams)
     g_main_loop_run(loop);
     g_source_remove(interrupt);
     g_source_remove(terminate);
+    stopLimit.start();
     g_main_loop_unref(loop);
+    if (!rtsp.stop(RtspCloseLimit))
+        endNow("camsim: RTSP clients did not close in time; ended at once\n");
     discovery.reset(); // Bye
     return 0;
 }
@@ -180,14 +238,16 @@ int main(int argc, char** argv)
         return 0;
     }
     gst_init(nullptr, nullptr);
+    StopLimit stopLimit;
     int status = 1;
     try {
         const StreamSetup streams = StreamSetup::make(options.streams, options.codec, options.audio);
-        status = options.writeFrames.empty() ? serve(options, streams) : writeFrames(options, streams);
+        status = options.writeFrames.empty() ? serve(options, streams, stopLimit) : writeFrames(options, streams);
     } catch (const std::exception& error) {
         std::cerr << "camsim: " << error.what() << "\n";
     }
     // Everything of GStreamer is released by now; this frees what it keeps.
     gst_deinit();
+    stopLimit.finish();
     return status;
 }
