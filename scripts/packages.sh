@@ -17,7 +17,8 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # desktop-file-validate checks the package's menu entries. curl, ffprobe
 # (ffmpeg) and motion are independent peers of camsim's and the ONVIF
 # client's tests. gstreamer1.0-x: ximagesink, the viewer the player's
-# benchmark compares with.
+# benchmark compares with. python3-junitparser reads the JUnit file of
+# camsim verdict in its test.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
   clang libclang-rt-14-dev llvm curl ffmpeg motion
   gstreamer1.0-x python3-junitparser)
