@@ -5,9 +5,8 @@
 #include "VerdictReport.h"
 
 #include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
