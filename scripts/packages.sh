@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
   mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
-  libturbojpeg0-dev)
+  libturbojpeg0-dev libarchive-dev)
 # camsim: appsrc, the tone (base), RTP payloading, G.711 and the RTSP server's rtpbin (good),
 # x264enc (ugly), x265enc (bad). The player: rtspsrc and the RTP depayloaders (good), the
 # H.264 and H.265 parsers (bad), and the decoders of both (libav: bad's openh264 takes only
@@ -17,11 +17,11 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # desktop-file-validate checks the package's menu entries. curl, ffprobe
 # (ffmpeg) and motion are independent peers of camsim's and the ONVIF
 # client's tests. gstreamer1.0-x: ximagesink, the viewer the player's
-# benchmark compares with. python3-junitparser reads the JUnit file of
-# camsim verdict in its test.
+# benchmark compares with, started by gst-launch-1.0 (gstreamer1.0-tools).
+# python3-junitparser reads the JUnit file of camsim verdict in its test.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
-  clang libclang-rt-14-dev llvm curl ffmpeg motion
-  gstreamer1.0-x python3-junitparser)
+  clang libclang-rt-14-dev llvm curl ffmpeg motion unzip
+  gstreamer1.0-x gstreamer1.0-tools python3-junitparser)
 # Node.js may come from elsewhere than Debian; its commands are what count.
 TEST_COMMANDS=(node:nodejs npm:npm)
 

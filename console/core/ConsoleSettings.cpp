@@ -2,11 +2,13 @@
 
 #include "AsciiCase.h"
 #include "IniGroup.h"
+#include "PasswordMask.h"
 #include "Trimmed.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
 
 namespace {
 
@@ -52,22 +54,21 @@ ConsoleSettings ConsoleSettings::load(const std::string& programFolder)
 {
     const SettingsSource source(programFolder);
     ConsoleSettings settings;
-    source.read("DBLogin", settings.DBLogin);
-    source.read("DBPassword", settings.DBPassword);
-    source.read("DBCatalog", settings.DBCatalog);
-    source.read("DefaultDevicePassword", settings.DefaultDevicePassword);
-    source.read("DBOdbcDriver", settings.DBOdbcDriver);
-    source.read("JobTimeoutSeconds", settings.JobTimeoutSeconds);
-    source.read("Player", settings.Player);
-    source.read("CameraTimeoutSeconds", settings.CameraTimeoutSeconds);
-    source.read("StallSeconds", settings.StallSeconds);
-    source.read("RelayUrl", settings.RelayUrl);
-    source.read("StreamHost", settings.StreamHost);
-    source.read("MotionAlarmTo", settings.MotionAlarmTo);
-    source.read("TalkSource", settings.TalkSource);
-    source.read("TraceFile", settings.TraceFile);
-    source.read("TraceEntries", settings.TraceEntries);
-    source.read("StartDatabase", settings.StartDatabase);
-    source.read("StartPort", settings.StartPort);
+    settings.eachSetting([&](const char* key, auto& value) { source.read(key, value); });
     return settings;
+}
+
+std::vector<std::pair<std::string, std::string>> ConsoleSettings::masked() const
+{
+    std::vector<std::pair<std::string, std::string>> shown;
+    ConsoleSettings copy = *this;
+    copy.eachSetting([&](const char* key, const auto& value) {
+        std::string text;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>)
+            text = std::to_string(value);
+        else
+            text = std::string_view(key).ends_with("Password") ? "***" : maskPasswords(value);
+        shown.emplace_back(key, std::move(text));
+    });
+    return shown;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 // The console's settings, read once at start and fixed while it runs.
 // Source: orvane.ini beside the program, group [Console], every value exactly
@@ -42,6 +44,49 @@ struct ConsoleSettings {
     // the window's own start (SQL Server, port 80).
     std::string StartDatabase;
     int StartPort = 0;
+    // Where F8's snapshots, F9's clips and the bug reports go; empty:
+    // $XDG_DATA_HOME/orvane/evidence (~/.local/share without it).
+    std::string EvidenceDir;
+    // How many seconds before F9 a clip starts.
+    int ClipPreSeconds = 10;
+    // Where "Find cameras" sends its Probe besides the multicast group:
+    // HOST:PORT, several split by commas.
+    std::string FindCamerasAt = "127.0.0.1:3702";
+    // "on": the Probe also goes to the WS-Discovery group out of every
+    // interface that takes multicast; "off": only to FindCamerasAt.
+    std::string FindCamerasMulticast = "on";
 
     static ConsoleSettings load(const std::string& programFolder);
+
+    // Every key and its value as text, for a bug report: the value of a key
+    // ending in "Password" is "***", and the password of an address in any
+    // other value is masked.
+    std::vector<std::pair<std::string, std::string>> masked() const;
+
+    // Calls visit(key, member) for every setting, in the order of the ini.
+    template <typename Visit>
+    void eachSetting(Visit visit)
+    {
+        visit("DBLogin", DBLogin);
+        visit("DBPassword", DBPassword);
+        visit("DBCatalog", DBCatalog);
+        visit("DefaultDevicePassword", DefaultDevicePassword);
+        visit("DBOdbcDriver", DBOdbcDriver);
+        visit("JobTimeoutSeconds", JobTimeoutSeconds);
+        visit("Player", Player);
+        visit("CameraTimeoutSeconds", CameraTimeoutSeconds);
+        visit("StallSeconds", StallSeconds);
+        visit("RelayUrl", RelayUrl);
+        visit("StreamHost", StreamHost);
+        visit("MotionAlarmTo", MotionAlarmTo);
+        visit("TalkSource", TalkSource);
+        visit("TraceFile", TraceFile);
+        visit("TraceEntries", TraceEntries);
+        visit("StartDatabase", StartDatabase);
+        visit("StartPort", StartPort);
+        visit("EvidenceDir", EvidenceDir);
+        visit("ClipPreSeconds", ClipPreSeconds);
+        visit("FindCamerasAt", FindCamerasAt);
+        visit("FindCamerasMulticast", FindCamerasMulticast);
+    }
 };

@@ -88,6 +88,7 @@ void LiveStream::openSession()
     session_ = sessions.open(uri_, account_, password_, answerWithin_, std::move(listener));
     session_->setBalance(balance_);
     session_->setPlace(place_.width(), place_.height());
+    session_->keepCoded(keepCoded_);
     session_->setPassing(passing_);
     state_ = PlayerStatus::Stream::Connecting;
     liveSinceOpened_ = false;
@@ -166,6 +167,36 @@ void LiveStream::setPlace(QSize place)
     place_ = place;
     if (session_)
         session_->setPlace(place.width(), place.height());
+}
+
+void LiveStream::keepCoded(std::chrono::seconds span)
+{
+    keepCoded_ = span;
+    if (session_)
+        session_->keepCoded(span);
+}
+
+VideoFrame LiveStream::fullPicture() const
+{
+    return session_ ? session_->fullPicture() : VideoFrame{};
+}
+
+void LiveStream::startClip(const std::string& file)
+{
+    if (!session_)
+        throw Failure("No stream to record: the camera sends nothing now");
+    session_->startClip(file);
+}
+
+void LiveStream::stopClip()
+{
+    if (session_)
+        session_->stopClip();
+}
+
+bool LiveStream::recording() const
+{
+    return session_ && session_->recording();
 }
 
 long long LiveStream::retryInSeconds() const

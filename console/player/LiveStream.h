@@ -41,6 +41,17 @@ public:
     void setPassing(bool passing);
     void setBalance(const Balance& balance);
     void setPlace(QSize place);
+    // How far back a clip starts, for every session opened.
+    void keepCoded(std::chrono::seconds span);
+
+    // The newest picture at the stream's own size; empty without one.
+    VideoFrame fullPicture() const;
+    // A clip of the coded pictures kept and coming, to `file` (Matroska);
+    // throws Failure without a session or when it cannot be started. A clip
+    // ends with stopClip() or with its session (a lost stream, a close).
+    void startClip(const std::string& file);
+    void stopClip();
+    bool recording() const;
 
     PlayerStatus::Stream state() const { return state_; }
     const std::string& lostWhy() const { return lostWhy_; }
@@ -74,6 +85,7 @@ private:
     bool passing_ = false;
     Balance balance_;
     QSize place_;
+    std::chrono::seconds keepCoded_{10};
 
     std::unique_ptr<StreamSession> session_;
     // The session's news is delivered to this object and dies with it, so

@@ -33,6 +33,8 @@ std::string statusState(const PlayerStatus& s)
         state += " · motion";
     if (s.talking)
         state += " · talking";
+    if (s.recording)
+        state += " · recording";
     return state;
 }
 

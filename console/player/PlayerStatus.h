@@ -20,21 +20,22 @@ struct PlayerStatus {
     long long retryInSeconds = 0;
     bool motion = false;  // the camera's events tell of motion
     bool talking = false; // sound goes to the camera's back channel
+    bool recording = false; // a clip is being written
     std::string note; // the last steering trouble, or what a call without a camera did
 };
 
 // "Camera · Main stream · 640×480 · 25 fps · from the camera · rtsp://… ·
-// live · motion · talking · note": the camera, its profile, its size and
+// live · motion · talking · recording · note": the camera, its profile, its size and
 // frame rate once a picture has come, where its address came from, the
 // address playing (its password masked), the stream's state (connecting,
 // live, paused, decoding off, lost and reconnecting in N s), "motion" while
 // the camera's events tell of motion and "talking" while its back channel
-// carries sound. While an add waits on
+// carries sound, "recording" while a clip is written. While an add waits on
 // the camera: "connecting to HOST:PORT…". Without a camera: the note, or
 // "No camera".
 std::string statusLine(const PlayerStatus& status);
 
-// The state words of a camera's line: "live", "paused · motion · talking",
+// The state words of a camera's line: "live", "paused · motion · talking · recording",
 // "lost (…), reconnecting in 3 s". The place never cuts them.
 std::string statusState(const PlayerStatus& status);
 

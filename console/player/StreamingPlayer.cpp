@@ -54,6 +54,7 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
             })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    stream_.keepCoded(settings_.clipPreSeconds);
     connect(&stream_, &LiveStream::changed, this, &StreamingPlayer::changed);
     connect(&stream_, &LiveStream::pictureShown, this, &StreamingPlayer::showPicture);
     connect(&talk_, &CameraTalk::changed, this, &StreamingPlayer::changed);
@@ -381,6 +382,7 @@ PlayerStatus StreamingPlayer::status() const
     s.retryInSeconds = stream_.retryInSeconds();
     s.motion = events_ && events_->moving();
     s.talking = talk_.talking();
+    s.recording = stream_.recording();
     if (now() - noteSince_ < NoteLasts)
         s.note = note_;
     return s;
@@ -404,6 +406,32 @@ QString StreamingPlayer::pictureMark() const
 }
 
 QImage StreamingPlayer::picture() const { return imageOf(stream_.shown()).copy(); }
+
+std::string StreamingPlayer::cameraName() const { return camera_ ? camera_->name : std::string(); }
+
+QImage StreamingPlayer::fullPicture() const { return imageOf(stream_.fullPicture()).copy(); }
+
+void StreamingPlayer::startClip(const std::string& file)
+{
+    stream_.startClip(file);
+    trace_->streamChanged("clip started", file, cameraName(), camera_ ? camera_->uri : std::string());
+    changed();
+}
+
+void StreamingPlayer::stopClip()
+{
+    const bool was = stream_.recording();
+    try {
+        stream_.stopClip();
+    } catch (const Failure& failure) {
+        trace_->streamChanged("clip ended", failure.what(), cameraName(), camera_ ? camera_->uri : std::string());
+        changed();
+        throw;
+    }
+    if (was)
+        trace_->streamChanged("clip ended", "ok", cameraName(), camera_ ? camera_->uri : std::string());
+    changed();
+}
 
 QSize StreamingPlayer::streamSize() const
 {

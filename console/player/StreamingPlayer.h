@@ -1,5 +1,6 @@
 #pragma once
 #include "CameraTalk.h"
+#include "EvidenceSource.h"
 #include "LiveStream.h"
 #include "LocalWait.h"
 #include "PictureValues.h"
@@ -39,7 +40,7 @@ struct OnvifCamera;
 // stream opens (or with the exchange's failure); what the camera can do is
 // asked after that on the same thread, ahead of the camera's later commands;
 // a camera that goes takes at most a second.
-class StreamingPlayer : public QWidget, public PlayerControl {
+class StreamingPlayer : public QWidget, public PlayerControl, public EvidenceSource {
     Q_OBJECT
 public:
     explicit StreamingPlayer(StreamingSettings settings, QWidget* parent = nullptr);
@@ -63,6 +64,13 @@ public:
     QSize streamSize() const;
     // Pictures shown since the camera was added.
     std::uint64_t picturesShown() const { return stream_.picturesShown(); }
+
+    std::string cameraName() const override;
+    QImage fullPicture() const override;
+    void startClip(const std::string& file) override;
+    void stopClip() override;
+    bool recording() const override { return stream_.recording(); }
+    void tell(const std::string& note) override { setNote(note); }
 
     QSize sizeHint() const override { return {352, 288}; }
 

@@ -52,6 +52,8 @@ struct StreamingSettings {
     // (HOST:PORT); empty: nowhere.
     std::string motionAlarmTo;
     TalkSource talkSource = TalkSource::Microphone;
+    // How far before the key a clip starts.
+    std::chrono::seconds clipPreSeconds{10};
     // Asked of each event subscription and renewal.
     std::chrono::seconds eventTermination{60};
     // The time a status note is measured by; none: the steady clock.

@@ -40,6 +40,7 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
         streamingSettings.trace = &trace;
         streamingSettings.stallSeconds = settings.StallSeconds;
         streamingSettings.motionAlarmTo = settings.MotionAlarmTo;
+        streamingSettings.clipPreSeconds = std::chrono::seconds(settings.ClipPreSeconds);
         streamingSettings.talkSource =
             ascii::sameIgnoringCase(settings.TalkSource, "tone") ? TalkSource::Tone : TalkSource::Microphone;
         auto* streaming = new StreamingPlayer(std::move(streamingSettings));

@@ -3,9 +3,12 @@
 #include "AccessFileSearch.h"
 #include "AsciiCase.h"
 #include "EverySelection.h"
+#include "EvidenceSource.h"
+#include "FindCamerasDialog.h"
 #include "FormLayout.h"
 #include "TraceWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -46,7 +49,8 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       digitalOutput_(envelope_, controls_.player.lblDOState),
       videoSettings_(envelope_, messenger_, player_, controls_.picture, controls_.camera.txtDeviceKey, dialogs_),
       catalogue_(controls_.catalogue, controls_.camera, settings_, programFolder_),
-      localeRefresh_(player_)
+      localeRefresh_(player_),
+      evidence_(dynamic_cast<EvidenceSource*>(playerWidget), settings_, trace_, dialogs_)
 {
     setObjectName("Form1");
     setWindowTitle("Zeph");
@@ -115,6 +119,11 @@ void Form1::wireHandlers(PlayerControl& player)
     auto* traceKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
     connect(traceKey, &QShortcut::activated, this, [this] { traceWindow().toggle(); });
 
+    // Finding cameras and keeping evidence: the player's context menu and its keys.
+    playerAction("Find cameras…", Qt::Key_F5, [this] { findCameras().search(); });
+    playerAction("Save snapshot", Qt::Key_F8, [this] { evidence_.saveSnapshot(); });
+    playerAction("Start or stop clip", Qt::Key_F9, [this] { evidence_.toggleClip(); });
+
     // Catalogue
     handle(c.catalogue.cmdLoadDevice, &QPushButton::clicked, [this] { catalogue_.cmdLoadDevice_Click(); });
     handle(c.catalogue.cboDevice, &QComboBox::currentIndexChanged, [this] { catalogue_.cboDevice_Click(); });
@@ -122,11 +131,44 @@ void Form1::wireHandlers(PlayerControl& player)
            [this] { localeRefresh_.cmfRefreshLocaleInfo_Click(); });
 }
 
+void Form1::playerAction(const QString& text, QKeySequence key, std::function<void()> handler)
+{
+    QWidget* place = controls_.player.Framewell1;
+    place->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* action = new QAction(text, place);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    place->addAction(action);
+    handle(action, &QAction::triggered, std::move(handler));
+}
+
 TraceWindow& Form1::traceWindow()
 {
-    if (!traceWindow_)
+    if (!traceWindow_) {
         traceWindow_ = new TraceWindow(trace_, this);
+        auto* report = new QPushButton("Save bug report…", traceWindow_);
+        report->setObjectName("cmdSaveBugReport");
+        traceWindow_->addTool(report);
+        handle(report, &QPushButton::clicked, [this] {
+            const std::string file = evidence_.saveBugReport();
+            dialogs_.showMessage(BoxIcon::Information, "Orvane", "Bug report saved to " + file);
+        });
+    }
     return *traceWindow_;
+}
+
+FindCamerasDialog& Form1::findCameras()
+{
+    if (!findCameras_) {
+        DiscoveryPlan plan;
+        if (ascii::sameIgnoringCase(settings_.FindCamerasMulticast, "on"))
+            plan.multicastInterfaces = multicastInterfaces();
+        for (const QString& target : QString::fromStdString(settings_.FindCamerasAt).split(',', Qt::SkipEmptyParts))
+            plan.unicast.push_back(target.trimmed().toStdString());
+        findCameras_ = new FindCamerasDialog(std::move(plan), trace_, controls_.camera.txtIP, controls_.camera.txtPort,
+                                             this);
+    }
+    return *findCameras_;
 }
 
 void Form1::Form_Load()

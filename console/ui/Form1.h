@@ -4,6 +4,7 @@
 #include "DeviceCatalogue.h"
 #include "DeviceCommandEnvelope.h"
 #include "DigitalOutputCommands.h"
+#include "EvidenceKeeper.h"
 #include "FormControls.h"
 #include "HandlerDispatcher.h"
 #include "JobMessenger.h"
@@ -19,12 +20,14 @@
 #include "ReadableDialogs.h"
 #include "VideoSettings.h"
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
 #include <string>
 
 class Dialogs;
+class FindCamerasDialog;
 class PlayerControl;
 class Trace;
 class TraceWindow;
@@ -67,12 +70,17 @@ public:
     const DeviceCatalogue& catalogue() const { return catalogue_; }
     // The trace window, made at the first F12.
     TraceWindow& traceWindow();
+    // The "Find cameras" dialog, made at the first F5.
+    FindCamerasDialog& findCameras();
+    EvidenceKeeper& evidence() { return evidence_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void wireHandlers(PlayerControl& player);
+    // An entry of the player's context menu, with its key anywhere in the window.
+    void playerAction(const QString& text, QKeySequence key, std::function<void()> handler);
     // Connects a control's signal to a handler run through the dispatcher.
     template <typename Sender, typename Signal>
     void handle(Sender* sender, Signal signal, std::function<void()> handler);
@@ -83,6 +91,7 @@ private:
     std::string programFolder_;
     Trace& trace_;
     TraceWindow* traceWindow_ = nullptr;
+    FindCamerasDialog* findCameras_ = nullptr;
     // Every box the window shows passes here first.
     ReadableDialogs dialogs_;
     HandlerDispatcher dispatcher_;
@@ -102,4 +111,5 @@ private:
     VideoSettings videoSettings_;
     DeviceCatalogue catalogue_;
     LocaleRefresh localeRefresh_;
+    EvidenceKeeper evidence_;
 };

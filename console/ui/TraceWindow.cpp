@@ -230,7 +230,7 @@ TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
     detail_->setReadOnly(true);
     detail_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    auto* bar = new QHBoxLayout;
+    auto* bar = bar_ = new QHBoxLayout;
     bar->addWidget(kindLabel);
     bar->addWidget(kind_);
     bar->addStretch();
@@ -267,6 +267,11 @@ TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
 }
 
 TraceWindow::~TraceWindow() { trace_.setListener({}); }
+
+void TraceWindow::addTool(QWidget* tool)
+{
+    bar_->insertWidget(bar_->count() - 1, tool);
+}
 
 void TraceWindow::toggle()
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QComboBox;
+class QHBoxLayout;
 class QPlainTextEdit;
 class QSortFilterProxyModel;
 class QTableView;
@@ -52,6 +53,8 @@ public:
     bool saveTo(const QString& file) const;
 
     TraceTableModel& model() { return model_; }
+    // Puts a button of the window's owner in the window's bar, before Save.
+    void addTool(QWidget* tool);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +70,7 @@ private:
     TraceTableModel model_;
     QSortFilterProxyModel* filtered_;
     QComboBox* kind_;
+    QHBoxLayout* bar_;
     QTableView* table_;
     QPlainTextEdit* detail_;
     std::atomic<bool> refreshPending_{false};

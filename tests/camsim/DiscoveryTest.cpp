@@ -1,6 +1,7 @@
 // camsim's WS-Discovery by unicast on loopback: Probes written here, the
 // answers read here, Hello and Bye heard on a loopback port of the test's.
 #include "CamsimProcess.h"
+#include "LoopbackUdp.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -23,52 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A UDP socket on a loopback address that sends Probes and hears what
-// comes back.
-class UdpPeer {
-public:
-    explicit UdpPeer(const char* host = "127.0.0.1") : fd_(socket(AF_INET, SOCK_DGRAM, 0))
-    {
-        sockaddr_in address = loopback(0);
-        inet_pton(AF_INET, host, &address.sin_addr);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~UdpPeer() { close(fd_); }
-    int port() const { return port_; }
-
-    void send(int port, const std::string& text)
-    {
-        const sockaddr_in to = loopback(port);
-        sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    // The next datagram, or empty when none comes in time.
-    std::string receive(std::chrono::milliseconds wait = 20s)
-    {
-        pollfd ready{fd_, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
-            return "";
-        std::string buffer(65536, '\0');
-        const ssize_t size = recv(fd_, buffer.data(), buffer.size(), 0);
-        buffer.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-        return buffer;
-    }
-
-private:
-    static sockaddr_in loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
-    int fd_;
-    int port_ = 0;
-};
+using UdpPeer = LoopbackUdp;
 
 std::string probe(const std::string& messageId, const std::string& types, const std::string& scopes = "")
 {

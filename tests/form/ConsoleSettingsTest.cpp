@@ -129,4 +129,27 @@ TEST(ConsoleSettings, ThePlayersTimesComeFromTheFileOrTheEnvironment)
     }
 }
 
+// What a bug report shows of the settings: every key the file can set, in
+// its order, no password's value.
+TEST(ConsoleSettings, TheMaskedSettingsShowEveryKeyAndNoPassword)
+{
+    QTemporaryDir folder;
+    const ConsoleSettings settings =
+        loadFrom(folder, "[Console]\nDBPassword=db secret;1\nDefaultDevicePassword=dev secret\n"
+                         "RelayUrl=rtsp://relay:relay-secret@127.0.0.1/{nodekey}\nEvidenceDir=/tmp/evidence here\n"
+                         "ClipPreSeconds=4\nFindCamerasAt=127.0.0.1:3999\n");
+    EXPECT_EQ(settings.EvidenceDir, "/tmp/evidence here");
+    EXPECT_EQ(settings.ClipPreSeconds, 4);
+    std::string shown;
+    for (const auto& [key, value] : settings.masked())
+        shown += key + "=" + value + "\n";
+    for (const char* secret : {"db secret", "dev secret", "relay-secret"})
+        EXPECT_EQ(shown.find(secret), std::string::npos) << secret << " shown in\n" << shown;
+    for (const char* line : {"DBPassword=***\n", "DefaultDevicePassword=***\n", "RelayUrl=rtsp://relay:***@127.0.0.1/{nodekey}\n",
+                             "EvidenceDir=/tmp/evidence here\n", "ClipPreSeconds=4\n", "FindCamerasAt=127.0.0.1:3999\n",
+                             "FindCamerasMulticast=on\n", "TraceEntries=10000\n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " not in\n" << shown;
+    EXPECT_EQ(shown.rfind("DBLogin=", 0), 0u) << "in the order of the ini";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "Scene.h"
 #include "SceneMotion.h"
 #include "StreamProfile.h"
+#include "faults/CameraFaults.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct Camera {
     SharedScene scene;
     CameraImaging imaging;
     SceneMotion motion;
+    CameraFaults faults;
 
     // "/camera1/main": the path of a profile's stream on the RTSP server.
     std::string streamPath(const StreamProfile& profile) const

@@ -91,6 +91,10 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.passwordFile = value;
         else if (option == "--log")
             options.logFile = value;
+        else if (option == "--faults")
+            options.faultsFile = value;
+        else if (option == "--truth")
+            options.truthFile = value;
         else if (option == "--listen")
             options.listen = value;
         else if (option == "--location") {
@@ -172,6 +176,7 @@ std::string camsimUsage()
               [--stream WxH@FPS [--stream WxH@FPS]] [--codec h264|h265] [--audio]
               [login, clock, SOAP, media, motion and discovery options] [fault options]
        camsim --write-frames FILE [--frames N] [--pan-speed V] [stream options]
+       camsim audit RECORDING [--truth FILE] [--camera N]
        camsim verdict LOG [--junit FILE]: judges each client of each camera
            in a --log file, rule by rule (see the README)
 
@@ -274,6 +279,24 @@ Fault options (for tests):
   --stall-after S      send no more frames once a stream has played S
                        seconds; its sessions stay open.
   --malformed-soap     answer every ONVIF call with broken XML.
+  --faults FILE        start faults as FILE plans them, one a line:
+                       AT CAMERA KIND SECONDS [NAME=VALUE...] [every PERIOD]
+                       (AT and PERIOD in seconds from camsim's start).
+                       POST /camsim/fault?kind=K&seconds=S[&NAME=VALUE] on a
+                       camera's ONVIF port (Digest login) starts one at once.
+                       Kinds: reboot, freeze, stall, network-cut, clock-jump
+                       (by=SECONDS), drop-subscriptions, event-storm
+                       (rate=PER_SECOND), password-change, stream-change
+                       (width=W, height=H), codec-change.
+  --truth FILE         write what happened, one JSON object a line: faults,
+                       RTSP sessions with their first and last frame, motion,
+                       events delivered.
+Every access unit carries its camera, boot and frame number and camsim's
+clock in an SEI user-data message. camsim audit reads a recording of a
+camsim stream (MP4, MKV, MPEG-TS, or a folder of segments) and tells each
+gap, repeat and disorder in its frames, and with --truth the fault behind
+each gap: exit status 0 when no frame is missing, 1 when one is, 2 when the
+recording cannot be read.
 )";
 }
 

@@ -79,6 +79,8 @@ struct CamsimOptions {
     int cutRtspAfterSeconds = 0; // 0: sessions last until the client leaves
     int stallAfterSeconds = 0;   // 0: streams never stall
     bool malformedSoap = false;
+    std::string faultsFile; // faults planned from the start
+    std::string truthFile;  // what happened, as it happens
 
     // Writes raw frames of camera 1's main view to a file and exits.
     std::string writeFrames;

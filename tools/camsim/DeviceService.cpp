@@ -1,5 +1,7 @@
 #include "DeviceService.h"
 
+#include "UtcText.h"
+
 #include "Camera.h"
 #include "SoapFault.h"
 #include "SoapRequest.h"
@@ -50,7 +52,7 @@ void DeviceService::systemDateAndTime(pugi::xml_node body) const
 {
     if (settings_.clockRule == ClockRule::Refuse)
         throw faults::actionNotSupported("GetSystemDateAndTime");
-    const std::time_t now = std::chrono::system_clock::to_time_t(settings_.clock.now());
+    const std::time_t now = std::chrono::system_clock::to_time_t(settings_.clock.now() + camera_.faults.clockShift());
     std::tm utc{};
     gmtime_r(&now, &utc);
     pugi::xml_node answer = append(append(body, "tds:GetSystemDateAndTimeResponse"), "tds:SystemDateAndTime");
@@ -61,6 +63,11 @@ void DeviceService::systemDateAndTime(pugi::xml_node body) const
     if (settings_.clockRule != ClockRule::Local)
         appendDateTime(answer, "tt:UTCDateTime", utc);
     appendDateTime(answer, "tt:LocalDateTime", utc);
+    // When the camera last booted, so a reboot shows from outside.
+    pugi::xml_node boot = append(append(answer, "tt:Extension"), "BootTime",
+                                 utcSecondsText(camera_.faults.bootTime()
+                                                + (settings_.clock.now() - std::chrono::system_clock::now())));
+    boot.append_attribute("xmlns") = "urn:camsim";
 }
 
 void DeviceService::capabilitiesByCategory(const pugi::xml_node& request, pugi::xml_node body,

@@ -7,6 +7,7 @@
 #include "SoapResponse.h"
 #include "Trimmed.h"
 #include "UtcText.h"
+#include "faults/TruthFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -317,12 +318,15 @@ void EventService::deliver(Subscription& subscription, bool evenEmpty)
 void EventService::writePull(pugi::xml_node body, Subscription& subscription, std::size_t limit)
 {
     pugi::xml_node answer = append(body, "tev:PullMessagesResponse");
-    append(answer, "tev:CurrentTime", utcSecondsText(clock_.now()));
+    append(answer, "tev:CurrentTime", utcSecondsText(clock_.now() + camera_.faults.clockShift()));
     append(answer, "tev:TerminationTime", utcSecondsText(subscription.termination));
-    for (std::size_t i = 0; i < limit && !subscription.queue.empty(); ++i) {
+    std::size_t handed = 0;
+    for (; handed < limit && !subscription.queue.empty(); ++handed) {
         appendMessage(answer, subscription.queue.front());
         subscription.queue.pop_front();
     }
+    if (handed > 0 && camera_.faults.truth)
+        camera_.faults.truth->event(camera_.index, subscription.id, handed);
 }
 
 void EventService::appendMessage(pugi::xml_node parent, const Message& message) const
@@ -355,11 +359,9 @@ void EventService::watchMotion()
     if (moving != moving_) {
         moving_ = moving;
         log_.write(CamsimLog::Motion{camera_.index + 1, moving});
-        const Time time = clock_.now();
-        for (auto& [id, subscription] : subscriptions_) {
-            queueState(*subscription, false, time);
-            deliver(*subscription, false);
-        }
+        if (camera_.faults.truth)
+            camera_.faults.truth->motion(camera_.index, moving);
+        tellChange();
     }
     if (const auto next = camera_.motion.nextChange(now))
         motionTimer_ = g_timeout_add(millisecondsUntil(*next - now), motionDue, this);
@@ -390,4 +392,25 @@ gboolean EventService::motionDue(gpointer data)
     service.motionTimer_ = 0;
     service.watchMotion();
     return G_SOURCE_REMOVE;
+}
+
+void EventService::tellChange()
+{
+    const Time time = clock_.now() + camera_.faults.clockShift();
+    for (auto& [id, subscription] : subscriptions_) {
+        queueState(*subscription, false, time);
+        deliver(*subscription, false);
+    }
+}
+
+void EventService::endAll()
+{
+    while (!subscriptions_.empty())
+        end(subscriptions_.begin()->first, "ended");
+}
+
+void EventService::motionEvent()
+{
+    moving_ = !moving_;
+    tellChange();
 }

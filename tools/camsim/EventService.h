@@ -43,6 +43,10 @@ public:
     // Looks at the scene's motion now (after a trigger, or when a change was
     // due), tells the subscriptions of a change, and plans the next look.
     void watchMotion();
+    // Every subscription ends at once, as a camera that lost them.
+    void endAll();
+    // One motion event (the state turned over) to every subscriber, outside the scene's own motion.
+    void motionEvent();
 
 private:
     using Time = CamsimClock::Clock::time_point;
@@ -80,6 +84,8 @@ private:
     // Hands queued messages to a waiting pull, or nothing at all to it when
     // `evenEmpty`.
     void deliver(Subscription& subscription, bool evenEmpty);
+    // Queues the motion state now to every subscription and hands it over.
+    void tellChange();
     void writePull(pugi::xml_node body, Subscription& subscription, std::size_t limit);
     void appendMessage(pugi::xml_node parent, const Message& message) const;
     static gboolean pullTimedOut(gpointer subscription);

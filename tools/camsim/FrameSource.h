@@ -1,10 +1,13 @@
 #pragma once
 #include "FrameRenderer.h"
 #include "GstOwners.h"
+#include "faults/StreamTap.h"
 
 #include <gst/app/gstappsrc.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 struct Camera;
 
@@ -22,7 +25,8 @@ class FrameSource {
 public:
     // With `stallAfterSeconds`, the stream stops after that many seconds of
     // frames: the appsrc waits, the sessions stay open.
-    FrameSource(Camera& camera, std::size_t profile, GObjectPtr<GstElement> encoder, int stallAfterSeconds = 0);
+    FrameSource(Camera& camera, std::size_t profile, VideoCodec codec, GObjectPtr<GstElement> encoder,
+                int stallAfterSeconds = 0);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
@@ -32,10 +36,16 @@ public:
 
 private:
     void push(GstAppSrc* source);
+    // Draws frames of this size from now on.
+    void resize(int width, int height);
+    void followSize(GstAppSrc* source);
+    // The fault-free state of the next frame, or the one a freeze holds.
+    FrameState nextState(CameraFaults::Clock::time_point now);
 
     Camera& camera_;
     const std::size_t profile_;
-    FrameRenderer renderer_;
+    std::unique_ptr<FrameRenderer> renderer_;
+    int width_ = 0, height_ = 0;
     GObjectPtr<GstElement> encoder_;
     // Frames travel in a few buffers used over and over: a fresh buffer a
     // frame would cost an allocation and its page faults every time.
@@ -43,4 +53,9 @@ private:
     int appliedKbps_ = 0;
     std::uint64_t frame_ = 0;
     std::uint64_t lastFrame_ = 0; // 0: none
+    std::shared_ptr<StreamTap> tap_;
+    std::uint64_t first_ = 0; // the camera's frame number of frame 0
+    bool silent_ = false;
+    std::uint64_t silenceFrom_ = 0; // the first frame of the silence under way
+    std::optional<FrameState> last_, frozen_;
 };

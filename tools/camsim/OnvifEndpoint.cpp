@@ -6,6 +6,7 @@
 #include "SoapFault.h"
 #include "SoapRequest.h"
 #include "SoapResponse.h"
+#include "faults/FaultController.h"
 
 
 namespace {
@@ -45,6 +46,14 @@ const char* carriedName(bool token, bool digest)
 HttpAnswer plain(int status, std::string text)
 {
     return {status, "text/plain; charset=utf-8", std::move(text) + "\n", {}};
+}
+
+// What camsim's own requests are given: the query, or else a form body.
+std::string_view queryOf(const HttpRequest& request)
+{
+    const auto query = request.target.find('?');
+    return query == std::string::npos ? std::string_view(request.body)
+                                      : std::string_view(request.target).substr(query + 1);
 }
 
 } // namespace
@@ -88,6 +97,8 @@ void OnvifEndpoint::serve(const HttpRequest& request, HttpReply reply)
         return snapshot(request, std::move(reply));
     if (request.path == MotionPath)
         return triggerMotion(request, std::move(reply));
+    if (request.path == FaultPath && faults_)
+        return startFault(request, std::move(reply));
     const Service service = serviceAt(request.path);
     if (!service.service)
         return reply(plain(404, "Not Found"));
@@ -179,7 +190,7 @@ void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, 
             && !std::string_view(attribute(child(token, "Password"), "Type").value()).ends_with("#PasswordDigest");
         call.login = carriedName(static_cast<bool>(token), digestGiven);
         if (!openBeforeLogin(request.operationName, settings_.clockRule)) {
-            if (settings_.refuseCredentials) {
+            if (refusingLogins()) {
                 if (settings_.login == LoginRule::Token || (settings_.login == LoginRule::Either && token))
                     throw faults::notAuthorized();
                 throw DigestWanted{false};
@@ -231,7 +242,7 @@ void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, 
 std::optional<HttpAnswer> OnvifEndpoint::digestRefusal(const HttpRequest& request)
 {
     const DigestLogin::Verdict digest = account_.digest.check(request.authorization, request.method, request.target);
-    if (digest == DigestLogin::Verdict::Accepted && !settings_.refuseCredentials)
+    if (digest == DigestLogin::Verdict::Accepted && !refusingLogins())
         return std::nullopt;
     HttpAnswer refused = plain(401, "Unauthorized");
     for (std::string& offer : account_.digest.challenges(digest == DigestLogin::Verdict::Stale))
@@ -274,12 +285,30 @@ void OnvifEndpoint::triggerMotion(const HttpRequest& request, HttpReply reply)
         return reply({405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "POST"}}});
     if (auto refused = digestRefusal(request))
         return reply(std::move(*refused));
-    const auto query = request.target.find('?');
-    const auto seconds =
-        secondsOf(query == std::string::npos ? request.body : request.target.substr(query + 1), MotionSeconds);
+    const auto seconds = secondsOf(queryOf(request), MotionSeconds);
     if (!seconds)
         return reply(plain(400, "seconds must be a whole number from 1 to 3600"));
     camera_.motion.trigger(SceneMotion::Clock::now(), std::chrono::seconds(*seconds));
     events_.watchMotion();
     reply(plain(200, "motion for " + std::to_string(*seconds) + " s"));
+}
+
+bool OnvifEndpoint::refusingLogins() const
+{
+    return settings_.refuseCredentials || camera_.faults.loginRefused();
+}
+
+void OnvifEndpoint::startFault(const HttpRequest& request, HttpReply reply)
+{
+    if (request.method != "POST")
+        return reply({405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "POST"}}});
+    if (auto refused = digestRefusal(request))
+        return reply(std::move(*refused));
+    try {
+        const FaultRequest fault = readFaultQuery(queryOf(request), camera_.index, faults_->cameras());
+        faults_->start(fault);
+        reply(plain(200, std::string(faultKindName(fault.kind)) + " for " + std::to_string(fault.seconds) + " s"));
+    } catch (const std::invalid_argument& error) {
+        reply(plain(400, error.what()));
+    }
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 struct Camera;
+class FaultController;
 
 // The account's two checks, shared by every camera of a camsim.
 struct AccountCheck {
@@ -51,6 +52,10 @@ public:
     // (a long poll) later.
     void serve(const HttpRequest& request, HttpReply reply);
 
+    // Takes camsim's fault requests (none: they are not found).
+    void setFaults(FaultController* faults) { faults_ = faults; }
+    EventService& events() { return events_; }
+
 private:
     enum class Carried { None, Token, Digest, Both };
     struct Service {
@@ -66,6 +71,9 @@ private:
     std::optional<HttpAnswer> digestRefusal(const HttpRequest& request);
     void snapshot(const HttpRequest& request, HttpReply reply);
     void triggerMotion(const HttpRequest& request, HttpReply reply);
+    void startFault(const HttpRequest& request, HttpReply reply);
+    // The account is refused: always (--refuse-credentials) or while its password is changed.
+    bool refusingLogins() const;
     // 401 with a Digest challenge, and a NotAuthorized fault as its body.
     HttpAnswer challenge(bool stale, SoapVersion version) const;
     std::string finished(std::string body) const; // broken when told to break every answer
@@ -76,6 +84,7 @@ private:
     AccountCheck& account_;
     CamsimLog& log_;
     SnapshotSource* snapshots_;
+    FaultController* faults_ = nullptr;
     DeviceService device_;
     MediaService media_;
     Media2Service media2_;

@@ -49,3 +49,4 @@ inline constexpr const char* SubscriptionPathPrefix = "/onvif/subscription/";
 // started at once.
 inline constexpr const char* SnapshotPathPrefix = "/camsim/snapshot/";
 inline constexpr const char* MotionPath = "/camsim/motion";
+inline constexpr const char* FaultPath = "/camsim/fault";

@@ -3,11 +3,13 @@
 #include "BackChannelReceiver.h"
 #include "Camera.h"
 #include "FrameSource.h"
+#include "faults/TruthFile.h"
 
 #include <gst/rtsp-server/rtsp-onvif-media-factory.h>
 #include <gst/rtsp-server/rtsp-onvif-media.h>
 #include <gst/rtsp-server/rtsp-onvif-server.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string_view>
@@ -18,6 +20,8 @@ struct RtspStreamServer::Mount {
     std::size_t profile;
     CamsimLog& log;
     int stallAfterSeconds;
+    std::atomic<VideoCodec> codec; // of the medias made from now on
+    GstRTSPMediaFactory* factory;
 };
 
 // What camsim remembers of a connected client, for the log and the cut.
@@ -31,6 +35,13 @@ struct RtspStreamServer::Client {
     bool backChannel = false; // the session carries the client's sound (talk)
     bool described = false;   // a DESCRIBE came on this connection
     bool setupUndescribed = false; // a SETUP came before any DESCRIBE
+    const Mount* mount = nullptr;    // of the first PLAY
+    GMainContext* context = nullptr; // the client's own, once it plays
+    ~Client()
+    {
+        if (context)
+            g_main_context_unref(context);
+    }
 };
 
 namespace {
@@ -38,10 +49,12 @@ namespace {
 constexpr const char* ViewerRole = "viewer";
 
 // The pipeline of one profile: its video, and a tone when the run has audio.
-std::string launchDescription(const StreamSetup& setup, const StreamProfile& profile, int kbps)
+std::string launchDescription(const StreamSetup& setup, VideoCodec codec, const StreamProfile& profile, int kbps)
 {
-    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(setup.codec, profile, kbps) + " ! "
-        + payloaderDescription(setup.codec);
+    // One access unit a buffer with start codes: the form the frame stamp goes into.
+    const std::string encoded = codec == VideoCodec::H265 ? "video/x-h265" : "video/x-h264";
+    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(codec, profile, kbps)
+        + " ! " + encoded + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(codec);
     if (setup.audio)
         launch += " audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=160 ! "
                   "audio/x-raw,format=S16LE,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0";
@@ -76,6 +89,20 @@ struct PendingCut {
 
 } // namespace
 
+// Cuts `client` when `source` fires on `context`; takes the source.
+void RtspStreamServer::planCut(GstRTSPClient* client, GSource* source, GMainContext* context)
+{
+    auto* cut = new PendingCut;
+    g_weak_ref_init(&cut->client, client);
+    g_source_set_callback(source, cutSession, cut, [](gpointer data) {
+        auto* pending = static_cast<PendingCut*>(data);
+        g_weak_ref_clear(&pending->client);
+        delete pending;
+    });
+    g_source_attach(source, context);
+    g_source_unref(source);
+}
+
 RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
     : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds), log_(log),
       server_(gst_rtsp_onvif_server_new())
@@ -103,14 +130,15 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
     GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
     for (Camera& camera : cameras) {
         for (std::size_t profile = 0; profile < camera.streams.profiles.size(); ++profile) {
-            mounts_.push_back(std::make_unique<Mount>(Mount{camera, profile, log, stallAfterSeconds_}));
+            mounts_.push_back(std::unique_ptr<Mount>(new Mount{camera, profile, log, stallAfterSeconds_, camera.streams.codec, nullptr}));
             const StreamProfile& stream = camera.streams.profiles[profile];
             // ONVIF's factory: a client that asks for the audio back channel
             // gets a media of its own with it; everyone else shares one.
             GstRTSPMediaFactory* factory = gst_rtsp_onvif_media_factory_new();
             gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
+            mounts_.back()->factory = factory;
             gst_rtsp_media_factory_set_launch(
-                factory, launchDescription(camera.streams, stream, camera.encoders.bitrateKbps(profile)).c_str());
+                factory, launchDescription(camera.streams, camera.streams.codec, stream, camera.encoders.bitrateKbps(profile)).c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory),
                                                                 backChannelDescription().c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_bandwidth(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), 64000);
@@ -247,7 +275,7 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     callbacks.need_data = &FrameSource::needData;
     // The appsrc owns its FrameSource and deletes it with itself.
     gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.profile, std::move(encoder), mount.stallAfterSeconds),
+                              new FrameSource(mount.camera, mount.profile, mount.codec, std::move(encoder), mount.stallAfterSeconds),
                               [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
 
     // A media with a back channel is this client's own: what it sends is
@@ -273,6 +301,7 @@ void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gp
                            [](gpointer data) { delete static_cast<Client*>(data); });
     g_signal_connect(client, "play-request", G_CALLBACK(playRequested), record);
     g_signal_connect(client, "teardown-request", G_CALLBACK(teardownRequested), record);
+    g_signal_connect(client, "pre-describe-request", G_CALLBACK(describeRequested), record);
     g_signal_connect(client, "describe-request", G_CALLBACK(+[](GstRTSPClient*, GstRTSPContext*, gpointer data) {
                          static_cast<Client*>(data)->described = true;
                      }), record);
@@ -294,20 +323,19 @@ void RtspStreamServer::playRequested(GstRTSPClient* client, GstRTSPContext* cont
         && gst_rtsp_message_get_header(context->request, GST_RTSP_HDR_REQUIRE, &require, 0) == GST_RTSP_OK
         && std::string_view(require).find("onvif.org/ver20/backchannel") != std::string_view::npos;
     record.started = std::chrono::steady_clock::now();
+    record.context = g_main_context_ref_thread_default();
+    if ((record.mount = record.server.mountAt(record.path)) != nullptr) {
+        CameraFaults& faults = record.mount->camera.faults;
+        if (faults.truth)
+            faults.truth->session(record.mount->camera.index, record.mount->camera.streams.profiles[record.mount->profile].token,
+                                  "start", record.address, faults.lastSent[record.mount->profile] + 1, faults.boot());
+    }
     if (record.server.cutAfterSeconds_ > 0) {
-        auto* cut = new PendingCut;
-        g_weak_ref_init(&cut->client, client);
-        GSource* timer = g_timeout_source_new_seconds(static_cast<guint>(record.server.cutAfterSeconds_));
-        g_source_set_callback(timer, cutSession, cut, [](gpointer data) {
-            auto* pending = static_cast<PendingCut*>(data);
-            g_weak_ref_clear(&pending->client);
-            delete pending;
-        });
         // The cut runs on the client's own context, the one this signal is
         // emitted on: closed from another thread, the client's watch goes on
         // polling a closed connection.
-        g_source_attach(timer, g_main_context_get_thread_default());
-        g_source_unref(timer);
+        planCut(client, g_timeout_source_new_seconds(static_cast<guint>(record.server.cutAfterSeconds_)),
+                record.context);
     }
 }
 
@@ -324,6 +352,12 @@ void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
     record.closed = true;
     RtspStreamServer& server = record.server;
     if (!record.path.empty()) { // never played: no session to tell of
+        if (record.mount && record.mount->camera.faults.truth) {
+            CameraFaults& faults = record.mount->camera.faults;
+            faults.truth->session(record.mount->camera.index,
+                                  record.mount->camera.streams.profiles[record.mount->profile].token, "end",
+                                  record.address, faults.lastSent[record.mount->profile], faults.boot());
+        }
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
         server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
                                                  record.backChannel, !record.setupUndescribed});
@@ -345,4 +379,58 @@ gboolean RtspStreamServer::cutSession(gpointer data)
     }
     g_object_unref(client);
     return G_SOURCE_REMOVE;
+}
+
+const RtspStreamServer::Mount* RtspStreamServer::mountAt(const std::string& path) const
+{
+    for (const auto& mount : mounts_)
+        if (mount->camera.streamPath(mount->camera.streams.profiles[mount->profile]) == path)
+            return mount.get();
+    return nullptr;
+}
+
+GstRTSPStatusCode RtspStreamServer::describeRequested(GstRTSPClient*, GstRTSPContext* context, gpointer data)
+{
+    // A camera cut off or rebooting takes no new session; one whose
+    // password changed refuses the account.
+    const Client& record = *static_cast<Client*>(data);
+    const Mount* mount = record.server.mountAt(context->uri && context->uri->abspath ? context->uri->abspath : "");
+    if (mount && mount->camera.faults.unreachable())
+        return GST_RTSP_STS_SERVICE_UNAVAILABLE;
+    if (mount && mount->camera.faults.loginRefused())
+        return GST_RTSP_STS_UNAUTHORIZED;
+    return GST_RTSP_STS_OK;
+}
+
+void RtspStreamServer::closeSessions(int cameraIndex)
+{
+    GList* clients = gst_rtsp_server_client_filter(
+        server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
+    for (GList* item = clients; item; item = item->next) {
+        auto* record = static_cast<Client*>(g_object_get_data(G_OBJECT(item->data), "camsim-client"));
+        if (!record || record->closed || !record->mount || record->mount->camera.index != cameraIndex
+            || !record->context)
+            continue;
+        // Closed on the client's own context, as the timed cut is.
+        planCut(GST_RTSP_CLIENT(item->data), g_idle_source_new(), record->context);
+    }
+    g_list_free_full(clients, g_object_unref);
+}
+
+void RtspStreamServer::useOtherCodec(int cameraIndex, bool other)
+{
+    // A media is made for each new session of a profile nobody watches: it
+    // takes the codec its factory has then.
+    for (const auto& mount : mounts_) {
+        if (mount->camera.index != cameraIndex)
+            continue;
+        const VideoCodec own = mount->camera.streams.codec;
+        const VideoCodec codec = !other ? own : own == VideoCodec::H264 ? VideoCodec::H265 : VideoCodec::H264;
+        const StreamProfile& stream = mount->camera.streams.profiles[mount->profile];
+        GObjectPtr<GstRTSPMediaFactory> factory(GST_RTSP_MEDIA_FACTORY(g_object_ref(mount->factory)));
+        mount->codec = codec;
+        gst_rtsp_media_factory_set_launch(
+            factory.get(),
+            launchDescription(mount->camera.streams, codec, stream, mount->camera.encoders.bitrateKbps(mount->profile)).c_str());
+    }
 }

@@ -41,6 +41,10 @@ public:
     RtspStreamServer& operator=(const RtspStreamServer&) = delete;
 
     int port() const { return port_; }
+    // Ends every session of a camera at once, as its reboot does.
+    void closeSessions(int cameraIndex);
+    // New sessions of a camera get the codec the run does not use, or its own again.
+    void useOtherCodec(int cameraIndex, bool other);
 
     // Stops taking connections and closes every client on its own thread,
     // waiting for them for at most `limit`; false when some did not close
@@ -62,7 +66,10 @@ private:
     static void playRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
     static void teardownRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
     static void clientClosed(GstRTSPClient* client, gpointer record);
+    static GstRTSPStatusCode describeRequested(GstRTSPClient* client, GstRTSPContext* context, gpointer record);
+    const Mount* mountAt(const std::string& path) const;
     static gboolean cutSession(gpointer client);
+    static void planCut(GstRTSPClient* client, GSource* source, GMainContext* context);
     static gboolean closeClients(gpointer server);
 
     std::vector<std::unique_ptr<Mount>> mounts_;

@@ -10,6 +10,9 @@
 #include "RtspStreamServer.h"
 #include "SnapshotEncoder.h"
 #include "VerdictCommand.h"
+#include "audit/AuditCommand.h"
+#include "faults/FaultController.h"
+#include "faults/TruthFile.h"
 
 #include <glib-unix.h>
 #include <gst/gst.h>
@@ -146,6 +149,9 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
     const std::string password =
         readPasswordFile(options.passwordFile.empty() ? defaultPasswordFile() : options.passwordFile);
     CamsimLog log(options.logFile);
+    TruthFile truth(options.truthFile, options.clockSkew);
+    const std::vector<PlannedFault> planned =
+        options.faultsFile.empty() ? std::vector<PlannedFault>{} : readFaultScheduleFile(options.faultsFile, options.cameras);
     std::optional<SceneMotion::Schedule> motion;
     if (options.motion)
         motion = SceneMotion::Schedule{options.motion->every, options.motion->lasts};
@@ -194,6 +200,25 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
         }
     }
 
+    FaultController faults(cameras, truth,
+                           {[&rtsp](int camera) { rtsp.closeSessions(camera); },
+                            [&http, &ports](int camera, bool off) {
+                                HttpConnectionSet& connections = http.connections(ports[static_cast<std::size_t>(camera)]);
+                                if (off)
+                                    connections.closeAll();
+                                connections.refuse(off);
+                            },
+                            [&endpoints](int camera) { endpoints[static_cast<std::size_t>(camera)].events().endAll(); },
+                            [&endpoints](int camera) { endpoints[static_cast<std::size_t>(camera)].events().motionEvent(); },
+                            [&discovery] {
+                                if (discovery)
+                                    discovery->hello();
+                            },
+                            [&rtsp](int camera, bool other) { rtsp.useOtherCodec(camera, other); }});
+    for (OnvifEndpoint& endpoint : endpoints)
+        endpoint.setFaults(&faults);
+    faults.plan(planned);
+
     const std::string host = options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
     for (const Camera& camera : cameras) {
         std::cout << "camera " << camera.index + 1 << " \"" << camera.name << "\" onvif http://" << host << ":"
@@ -224,7 +249,13 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string_view(argv[1]) == "verdict")
+    if (argc > 1 && std::string(argv[1]) == "audit") {
+        gst_init(nullptr, nullptr);
+        const int status = runAudit(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+        gst_deinit();
+        return status;
+    }
+    if (argc > 1 && std::string(argv[1]) == "verdict")
         return runVerdict(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     CamsimOptions options;
     try {

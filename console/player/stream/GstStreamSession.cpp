@@ -4,6 +4,7 @@
 #include "StreamSession.h"
 
 #include "Failure.h"
+#include "GstEvidence.h"
 #include "StreamAddress.h"
 #include "TcpReach.h"
 
@@ -197,6 +198,7 @@ public:
         GstPad* scaleInput = gst_element_get_static_pad(scale, "sink");
         gst_pad_add_probe(scaleInput, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &GstStreamSession::decodedCaps, this,
                           nullptr);
+        gst_pad_add_probe(scaleInput, GST_PAD_PROBE_TYPE_BUFFER, &GstStreamSession::decodedPicture, this, nullptr);
         gst_object_unref(scaleInput);
 
         GstAppSinkCallbacks callbacks{};
@@ -238,6 +240,12 @@ public:
         placeSize_ = {width, height};
         applyPlace();
     }
+
+    VideoFrame fullPicture() override { return evidence_.fullPicture(); }
+    void keepCoded(std::chrono::seconds span) override { evidence_.keepCoded(span); }
+    void startClip(const std::string& file) override { evidence_.startClip(file); }
+    void stopClip() override { evidence_.stopClip(); }
+    bool recording() const override { return evidence_.recording(); }
 
 private:
     // Made and put in the pipeline at once, so the pipeline owns it even
@@ -296,13 +304,21 @@ private:
         gst_object_unref(input);
     }
 
-    static GstPadProbeReturn codedPicture(GstPad*, GstPadProbeInfo* info, gpointer self)
+    static GstPadProbeReturn codedPicture(GstPad* pad, GstPadProbeInfo* info, gpointer self)
     {
         auto* session = static_cast<GstStreamSession*>(self);
         std::call_once(session->connectedOnce_, [session] {
             if (session->listener_.connected)
                 session->listener_.connected();
         });
+        // Kept for clips whether or not it is decoded.
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+                session->evidence_.coded(pad, gst_buffer_list_get(list, i));
+        } else {
+            session->evidence_.coded(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+        }
         if (!session->passing_.load())
             return GST_PAD_PROBE_DROP;
         if (session->awaitingKey_.load()) {
@@ -335,6 +351,14 @@ private:
         session->streamWidth_.store(session->streamSize_.width);
         session->streamHeight_.store(session->streamSize_.height);
         session->applyPlace();
+        session->evidence_.decodedFormat(video);
+        return GST_PAD_PROBE_OK;
+    }
+
+    // The newest decoded picture, kept by reference for a full-size snapshot.
+    static GstPadProbeReturn decodedPicture(GstPad*, GstPadProbeInfo* info, gpointer self)
+    {
+        static_cast<GstStreamSession*>(self)->evidence_.decoded(GST_PAD_PROBE_INFO_BUFFER(info));
         return GST_PAD_PROBE_OK;
     }
 
@@ -405,6 +429,8 @@ private:
 
     Listener listener_;
     const FailureWords words_;
+    // Before the pipeline: its threads end before this goes.
+    SessionEvidence evidence_;
     Pipeline pipeline_;
     GstElement* decoder_ = nullptr;
     GstElement* place_ = nullptr;
@@ -440,6 +466,14 @@ public:
                                         StreamSession::Listener listener) override
     {
         return std::make_unique<GstStreamSession>(uri, account, password, answerWithin, std::move(listener));
+    }
+
+    std::string version() const override
+    {
+        gchar* text = gst_version_string();
+        std::string version = text;
+        g_free(text);
+        return version;
     }
 };
 

@@ -55,6 +55,26 @@ public:
     // the pipeline's threads to the largest size that fits it with the
     // stream's aspect. 0 x 0: the stream's own size.
     virtual void setPlace(int width, int height) = 0;
+
+    // The newest decoded picture at the stream's own size, before the
+    // picture adjustments, as BGRx; empty before the first. Converted only
+    // when asked: the pipeline keeps a reference to the decoded picture,
+    // never a copy.
+    virtual VideoFrame fullPicture() = 0;
+    // The coded pictures kept for a clip's start: those since the last key
+    // frame at least `span` old. 10 s until set.
+    virtual void keepCoded(std::chrono::seconds span) = 0;
+    // Starts writing the coded pictures kept and those that come to `file`
+    // as Matroska, without decoding; at most MaximumClip long. Throws
+    // Failure when the clip cannot be started (nothing received yet, a
+    // clip already written, the muxer missing, the file not writable).
+    virtual void startClip(const std::string& file) = 0;
+    // Ends the clip and closes its file; throws Failure when writing it
+    // failed. Nothing without a clip.
+    virtual void stopClip() = 0;
+    virtual bool recording() const = 0;
+
+    static constexpr std::chrono::minutes MaximumClip{10};
 };
 
 // The module's sessions. The account goes to RTSP apart from the address;
@@ -66,6 +86,9 @@ public:
     virtual std::unique_ptr<StreamSession> open(const std::string& uri, const std::string& account,
                                                 const std::string& password, std::chrono::seconds answerWithin,
                                                 StreamSession::Listener listener) = 0;
+    // "GStreamer 1.22.0": the library's own version, for bug reports;
+    // empty when not known.
+    virtual std::string version() const { return {}; }
 
     // Those of the module, which is loaded (and GStreamer set up) at the first call.
     static StreamSessions& module();
