@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpugixml-dev libcpp-httplib-dev
   mdbtools mdbtools-dev unixodbc unixodbc-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation2
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
-  libturbojpeg0-dev libarchive-dev)
+  libturbojpeg0-dev libarchive-dev libyaml-cpp-dev)
 # camsim: appsrc, the tone (base), RTP payloading, G.711 and the RTSP server's rtpbin (good),
 # x264enc (ugly), x265enc (bad). The player: rtspsrc and the RTP depayloaders (good), the
 # H.264 and H.265 parsers (bad), and the decoders of both (libav: bad's openh264 takes only
@@ -18,7 +18,8 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # (ffmpeg) and motion are independent peers of camsim's and the ONVIF
 # client's tests. gstreamer1.0-x: ximagesink, the viewer the player's
 # benchmark compares with, started by gst-launch-1.0 (gstreamer1.0-tools).
-# python3-junitparser reads the JUnit file of camsim verdict in its test.
+# python3-junitparser reads orvane-run's JUnit reports as CI servers do, and
+# the JUnit file of camsim verdict in its test.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
   clang libclang-rt-14-dev llvm curl ffmpeg motion unzip
   gstreamer1.0-x gstreamer1.0-tools python3-junitparser)

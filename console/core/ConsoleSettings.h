@@ -55,6 +55,9 @@ struct ConsoleSettings {
     // "on": the Probe also goes to the WS-Discovery group out of every
     // interface that takes multicast; "off": only to FindCamerasAt.
     std::string FindCamerasMulticast = "on";
+    // A file the window writes what the tester does to, as a scenario for
+    // orvane-run; empty: nothing is recorded.
+    std::string RecordScenarioTo;
 
     static ConsoleSettings load(const std::string& programFolder);
 
@@ -88,5 +91,6 @@ struct ConsoleSettings {
         visit("ClipPreSeconds", ClipPreSeconds);
         visit("FindCamerasAt", FindCamerasAt);
         visit("FindCamerasMulticast", FindCamerasMulticast);
+        visit("RecordScenarioTo", RecordScenarioTo);
     }
 };

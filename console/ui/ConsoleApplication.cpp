@@ -13,6 +13,23 @@
 
 #include <QTimer>
 
+StreamingSettings streamingSettingsOf(const ConsoleSettings& settings, const std::string& programFolder,
+                                      Trace& trace)
+{
+    StreamingSettings streamingSettings;
+    streamingSettings.cameraTimeoutSeconds = settings.CameraTimeoutSeconds;
+    streamingSettings.relayUrl = settings.RelayUrl;
+    streamingSettings.streamHost = streamHostNamed(settings.StreamHost).value_or(StreamHost::Auto);
+    streamingSettings.templates = StreamTemplates::load(programFolder);
+    streamingSettings.trace = &trace;
+    streamingSettings.stallSeconds = settings.StallSeconds;
+    streamingSettings.motionAlarmTo = settings.MotionAlarmTo;
+    streamingSettings.clipPreSeconds = std::chrono::seconds(settings.ClipPreSeconds);
+    streamingSettings.talkSource =
+        ascii::sameIgnoringCase(settings.TalkSource, "tone") ? TalkSource::Tone : TalkSource::Microphone;
+    return streamingSettings;
+}
+
 ConsoleApplication::ConsoleApplication(int& argc, char** argv) : application_(argc, argv) {}
 
 int ConsoleApplication::run(const std::function<void()>& whenShown)
@@ -32,18 +49,7 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
         playerWidget = simulated;
         player = simulated;
     } else {
-        StreamingSettings streamingSettings;
-        streamingSettings.cameraTimeoutSeconds = settings.CameraTimeoutSeconds;
-        streamingSettings.relayUrl = settings.RelayUrl;
-        streamingSettings.streamHost = streamHostNamed(settings.StreamHost).value_or(StreamHost::Auto);
-        streamingSettings.templates = StreamTemplates::load(programFolder);
-        streamingSettings.trace = &trace;
-        streamingSettings.stallSeconds = settings.StallSeconds;
-        streamingSettings.motionAlarmTo = settings.MotionAlarmTo;
-        streamingSettings.clipPreSeconds = std::chrono::seconds(settings.ClipPreSeconds);
-        streamingSettings.talkSource =
-            ascii::sameIgnoringCase(settings.TalkSource, "tone") ? TalkSource::Tone : TalkSource::Microphone;
-        auto* streaming = new StreamingPlayer(std::move(streamingSettings));
+        auto* streaming = new StreamingPlayer(streamingSettingsOf(settings, programFolder, trace));
         playerWidget = streaming;
         player = streaming;
     }

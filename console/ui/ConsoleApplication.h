@@ -1,7 +1,18 @@
 #pragma once
 #include <QApplication>
 
+#include "StreamingSettings.h"
+
 #include <functional>
+#include <string>
+
+struct ConsoleSettings;
+class Trace;
+
+// The streaming player's settings as the console's settings give them; the
+// player traces into `trace`.
+StreamingSettings streamingSettingsOf(const ConsoleSettings& settings, const std::string& programFolder,
+                                      Trace& trace);
 
 // The console program: the application, the window with its player, and the
 // event loop. main() is only this; a start-up probe runs the same.

@@ -1,6 +1,7 @@
 #include "DeviceCatalogue.h"
 
 #include "BusyPointer.h"
+#include "CatalogueDevices.h"
 #include "CatalogueQuery.h"
 #include "ConnectionString.h"
 #include "DataAccess.h"
@@ -13,93 +14,8 @@
 #include <QSignalBlocker>
 #include <QStringListModel>
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
-
-namespace {
-
-// Result column read, and the name its value is kept under in the device row.
-struct DeviceValue {
-    const char* column;
-    const char* name;
-};
-constexpr DeviceValue DeviceValues[] = {
-    {"ParentDeviceKey", "ParentDeviceKey"}, {"DeviceKey", "DeviceKey"},         {"DeviceLib", "DeviceLib"},
-    {"ImageID", "ImageID"},                 {"tblNode.NodeKey", "NodeKey"},     {"DeviceNode", "DeviceNode"},
-    {"NetworkIP", "NetworkIP"},             {"NetworkPort", "NetworkPort"},     {"DeviceAccount", "DeviceAccount"},
-    {"DevicePassword", "DevicePassword"},   {"Location", "Location"},
-};
-constexpr std::size_t ValueCount = std::size(DeviceValues);
-
-// The place of a value in a device's row, by the name it is kept under.
-constexpr std::size_t valueIndex(std::string_view name)
-{
-    std::size_t i = 0;
-    while (i < ValueCount && DeviceValues[i].name != name)
-        ++i;
-    return i;
-}
-constexpr std::size_t LocationValue = valueIndex("Location");
-static_assert(LocationValue < ValueCount);
-
-// A value of the current device as text, its column found by name at the
-// first device. A failure (no such column, a null value) names the device's
-// place in the result and the column.
-std::string fieldText(Recordset& records, const char* column, std::optional<std::size_t>& ordinal, int device)
-{
-    try {
-        if (!ordinal)
-            ordinal = records.FieldOrdinal(column);
-        if (std::optional<std::string> value = records.FieldAt(*ordinal))
-            return std::move(*value);
-        throw Failure("Invalid use of Null");
-    } catch (const Failure& failure) {
-        std::string where = "device " + std::to_string(device);
-        where.append(", column ").append(column).append(": ").append(failure.what());
-        throw Failure(where);
-    }
-}
-
-} // namespace
-
-// The devices read, in the order read, each value as text: one buffer of all
-// their values one after another and where each ends. A device costs its own
-// bytes and 44 more; an XML row store took 1.9 KB a device in nodes and names.
-class DeviceRows {
-public:
-    using Values = std::array<std::string, ValueCount>;
-
-    void clear()
-    {
-        text_.clear();
-        ends_.clear();
-    }
-
-    void add(const Values& values)
-    {
-        for (const std::string& value : values) {
-            text_ += value;
-            // A catalogue's texts stay far below 4 GB (an Access file is at most 2).
-            ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-        }
-    }
-
-    std::size_t size() const { return ends_.size() / ValueCount; }
-
-    std::string_view value(std::size_t device, std::size_t which) const
-    {
-        const std::size_t at = device * ValueCount + which;
-        const std::size_t begin = at ? ends_[at - 1] : 0;
-        return std::string_view(text_).substr(begin, ends_[at] - begin);
-    }
-
-private:
-    std::string text_;
-    std::vector<std::uint32_t> ends_;
-};
 
 DeviceCatalogue::DeviceCatalogue(const CataloguePanel& catalogue, const CameraPanel& camera,
                                  const ConsoleSettings& settings, const std::string& programFolder)
@@ -142,7 +58,6 @@ void DeviceCatalogue::cmdLoadDevice_Click()
     Recordset records;
     std::string trappedCause;
     bool connected = false;
-    int device = 0;
     // The entries of the device list, once the query has run: they go into
     // the list at once, which for many devices costs a fraction of adding
     // them one by one.
@@ -154,16 +69,10 @@ void DeviceCatalogue::cmdLoadDevice_Click()
         entries.emplace();
         DeviceRows& devicesRead = deviceList();
         devicesRead.clear();
-        DeviceRows::Values values;
-        std::array<std::optional<std::size_t>, ValueCount> ordinals;
-        while (!records.Eof()) {
-            ++device;
-            for (std::size_t i = 0; i < ValueCount; ++i)
-                values[i] = fieldText(records, DeviceValues[i].column, ordinals[i], device);
+        readDevices(records, [&](const DeviceRows::Values& values) {
             entries->append(QString::fromStdString(values[LocationValue]));
             devicesRead.add(values);
-            records.MoveNext();
-        }
+        });
     } catch (const std::exception& failure) {
         trappedCause = failure.what();
     }

@@ -4,7 +4,6 @@
 #include "Failure.h"
 #include "Utf8.h"
 
-#include <QLabel>
 
 std::string digitalOutputNodeKey(const std::string& nodeKey)
 {
@@ -33,8 +32,6 @@ void DigitalOutputCommands::switchOutput(const std::string& command)
         ReplyHandling::Presented);
     if (!taken)
         return;
-    const QString now = command == "SetDOon" ? "on" : "off";
-    state_->setText(now);
-    state_->setToolTip("Digital output: " + now);
-    state_->setAccessibleName("Digital output: " + now);
+    if (stateShown_)
+        stateShown_(command == "SetDOon" ? "on" : "off");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 class DeviceCommandEnvelope;
@@ -13,12 +14,21 @@ std::string digitalOutputNodeKey(const std::string& nodeKey);
 // taken a switch, `state` beside the buttons says "on" or "off".
 class DigitalOutputCommands {
 public:
-    DigitalOutputCommands(DeviceCommandEnvelope& envelope, QLabel* state) : envelope_(envelope), state_(state) {}
+    // Told "on" or "off" once the job server has taken a switch.
+    using StateShown = std::function<void(const std::string& state)>;
+
+    // The window's: the state shown in `state`.
+    DigitalOutputCommands(DeviceCommandEnvelope& envelope, QLabel* state);
+    // Without a window: `shown`, when given, is told the state.
+    DigitalOutputCommands(DeviceCommandEnvelope& envelope, StateShown shown)
+        : envelope_(envelope), stateShown_(std::move(shown))
+    {
+    }
     void cmdDOON_Click() { switchOutput("SetDOon"); }
     void cmdDOOFF_Click() { switchOutput("SetDOoff"); }
 
 private:
     void switchOutput(const std::string& command);
     DeviceCommandEnvelope& envelope_;
-    QLabel* state_;
+    StateShown stateShown_;
 };

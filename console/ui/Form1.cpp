@@ -6,6 +6,7 @@
 #include "EvidenceSource.h"
 #include "FindCamerasDialog.h"
 #include "FormLayout.h"
+#include "StreamingPlayer.h"
 #include "TraceWindow.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include <tuple>
+
 namespace {
 constexpr int ClientWidth = 744;  // 11160 twips
 constexpr int ClientHeight = 623; // 9345 twips
@@ -30,7 +33,11 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       settings_(std::move(settings)),
       programFolder_(std::move(programFolder)),
       trace_(trace),
-      dialogs_(dialogs),
+      recorder_(settings_.RecordScenarioTo, dialogs, trace,
+                [streaming = qobject_cast<StreamingPlayer*>(playerWidget)] {
+                    return streaming ? streaming->statusLine().toStdString() : std::string();
+                }),
+      dialogs_(recorder_),
       dispatcher_(dialogs_),
       player_(player),
       controls_(FormLayout::build(this, playerWidget, settings_.DefaultDevicePassword)),
@@ -72,13 +79,41 @@ void Form1::run(const std::function<void()>& handler)
     mirror_.follow();
 }
 
+std::function<void()> Form1::recorded(std::function<void()> handler, std::function<void()> record)
+{
+    return [this, handler = std::move(handler), record = std::move(record)] {
+        recorder_.begin();
+        handler();
+        record();
+    };
+}
+
 void Form1::wireHandlers(PlayerControl& player)
 {
     const FormControls& c = controls_;
+    const auto text = [](const QLineEdit* box) { return box->text().toStdString(); };
 
     // Player binding
-    handle(c.camera.cmdAddCam, &QPushButton::clicked, [this] { camera_.cmdAddCam_Click(); });
-    handle(c.player.cmdPlay, &QPushButton::clicked, [this] { camera_.cmdPlay_Click(); });
+    handle(c.camera.cmdAddCam, &QPushButton::clicked,
+           recorded([this] { camera_.cmdAddCam_Click(); },
+                    [this, text, &c] {
+                        recorder_.step("add-camera", {},
+                                       {{"ip", text(c.camera.txtIP)},
+                                        {"port", text(c.camera.txtPort)},
+                                        {"account", text(c.camera.txtAccount)},
+                                        {"password", text(c.camera.txtPwd)},
+                                        {"node-key", text(c.camera.txtNodeKey)},
+                                        {"device-key", text(c.camera.txtDeviceKey)},
+                                        {"channel", text(c.camera.txtDeviceID)},
+                                        {"device-lib", text(c.camera.txtDeviceLib)}},
+                                       true);
+                    }));
+    handle(c.player.cmdPlay, &QPushButton::clicked,
+           recorded([this] { camera_.cmdPlay_Click(); },
+                    [this, &c] {
+                        recorder_.step(c.player.cmdPlay->property("tag").toString() == "1" ? "play" : "pause", {},
+                                       {}, true);
+                    }));
     player.setMessageSink([this](const std::string& code, const std::string& text) {
         run([&] { camera_.PlayerMessage(code, text); });
     });
@@ -89,19 +124,30 @@ void Form1::wireHandlers(PlayerControl& player)
     handle(c.motion.chkTalk, &QCheckBox::stateChanged, [this] { switches_.chkTalk_Click(); });
     // Only the tester's choice of a speed reaches the player.
     handle(c.motion.cmbSpeed, &QComboBox::activated, [this] { switches_.cmbSpeed_Change(); });
-    const std::pair<QToolButton*, void (PanTiltZoom::*)()> pictures[] = {
-        {c.motion.imgUp, &PanTiltZoom::imgUp_Click},         {c.motion.imgDown, &PanTiltZoom::imgDown_Click},
-        {c.motion.imgLeft, &PanTiltZoom::imgLeft_Click},     {c.motion.imgRight, &PanTiltZoom::imgRight_Click},
-        {c.motion.imgHome, &PanTiltZoom::imgHome_Click},     {c.motion.imgStop, &PanTiltZoom::imgStop_Click},
-        {c.motion.imgCruise, &PanTiltZoom::imgCruise_Click}, {c.motion.imgPatrol, &PanTiltZoom::imgPatrol_Click}};
-    for (const auto& [button, click] : pictures)
-        handle(button, &QToolButton::clicked, [this, click = click] { (panTiltZoom_.*click)(); });
-    handle(c.motion.cmdZoomIn, &QPushButton::clicked, [this] { panTiltZoom_.cmdZoomIn_Click(); });
-    handle(c.motion.cmdZoomOut, &QPushButton::clicked, [this] { panTiltZoom_.cmdZoomOut_Click(); });
+    // Each move with the scenario step it is recorded as.
+    const std::tuple<QToolButton*, void (PanTiltZoom::*)(), const char*> pictures[] = {
+        {c.motion.imgUp, &PanTiltZoom::imgUp_Click, "tilt-up"},
+        {c.motion.imgDown, &PanTiltZoom::imgDown_Click, "tilt-down"},
+        {c.motion.imgLeft, &PanTiltZoom::imgLeft_Click, "pan-left"},
+        {c.motion.imgRight, &PanTiltZoom::imgRight_Click, "pan-right"},
+        {c.motion.imgHome, &PanTiltZoom::imgHome_Click, "home"},
+        {c.motion.imgStop, &PanTiltZoom::imgStop_Click, "stop"},
+        {c.motion.imgCruise, &PanTiltZoom::imgCruise_Click, "cruise"},
+        {c.motion.imgPatrol, &PanTiltZoom::imgPatrol_Click, "patrol"}};
+    for (const auto& [button, click, step] : pictures)
+        handle(button, &QToolButton::clicked,
+               recorded([this, click = click] { (panTiltZoom_.*click)(); },
+                        [this, step = step] { recorder_.step(step, {}, {}, true); }));
+    handle(c.motion.cmdZoomIn, &QPushButton::clicked,
+           recorded([this] { panTiltZoom_.cmdZoomIn_Click(); }, [this] { recorder_.step("zoom-in", {}, {}, true); }));
+    handle(c.motion.cmdZoomOut, &QPushButton::clicked,
+           recorded([this] { panTiltZoom_.cmdZoomOut_Click(); }, [this] { recorder_.step("zoom-out", {}, {}, true); }));
 
     // Device commands
-    handle(c.player.cmdDOON, &QPushButton::clicked, [this] { digitalOutput_.cmdDOON_Click(); });
-    handle(c.player.cmdDOOFF, &QPushButton::clicked, [this] { digitalOutput_.cmdDOOFF_Click(); });
+    handle(c.player.cmdDOON, &QPushButton::clicked,
+           recorded([this] { digitalOutput_.cmdDOON_Click(); }, [this] { recorder_.step("do-on", {}, {}, false); }));
+    handle(c.player.cmdDOOFF, &QPushButton::clicked,
+           recorded([this] { digitalOutput_.cmdDOOFF_Click(); }, [this] { recorder_.step("do-off", {}, {}, false); }));
     for (int index = 0; index < 4; ++index)
         handle(c.picture.HScroll1[index], &QScrollBar::valueChanged,
                [this, index] { videoSettings_.HScroll1_Change(index); });
@@ -112,7 +158,14 @@ void Form1::wireHandlers(PlayerControl& player)
 
     // Presets
     handle(c.presets.cmbPresetNo, &QComboBox::currentIndexChanged, [this] { presetEditor_.cmbPresetNo_Click(); });
-    handle(c.presets.cmdSave, &QPushButton::clicked, [this] { presetEditor_.cmdSave_Click(); });
+    handle(c.presets.cmdSave, &QPushButton::clicked,
+           recorded([this] { presetEditor_.cmdSave_Click(); },
+                    [this, text, &c] {
+                        recorder_.step("preset-save", {},
+                                       {{"no", std::to_string(c.presets.cmbPresetNo->currentIndex() + 1)},
+                                        {"name", text(c.presets.txtPresetName)}},
+                                       false);
+                    }));
     handle(c.presets.cmdRemove, &QPushButton::clicked, [this] { presetEditor_.cmdRemove_Click(); });
 
     // The trace, in a window of its own: the console's layout stays as it is.
@@ -190,6 +243,7 @@ void Form1::Form_Load()
 
 void Form1::Form_Unload()
 {
+    recorder_.finish();
     catalogue_.release();
     messenger_.release();
 }

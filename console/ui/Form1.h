@@ -18,6 +18,7 @@
 #include "PresetEditor.h"
 #include "PresetList.h"
 #include "ReadableDialogs.h"
+#include "ScenarioRecorder.h"
 #include "VideoSettings.h"
 
 #include <QKeySequence>
@@ -86,12 +87,17 @@ private:
     void handle(Sender* sender, Signal signal, std::function<void()> handler);
     // Runs a handler through the dispatcher, then shows the player's switches.
     void run(const std::function<void()>& handler);
+    // A handler whose action, once done, is recorded as a scenario step
+    // (RecordScenarioTo).
+    std::function<void()> recorded(std::function<void()> handler, std::function<void()> record);
 
     ConsoleSettings settings_;
     std::string programFolder_;
     Trace& trace_;
     TraceWindow* traceWindow_ = nullptr;
     FindCamerasDialog* findCameras_ = nullptr;
+    // Notes the boxes the window shows, for the recorded steps.
+    ScenarioRecorder recorder_;
     // Every box the window shows passes here first.
     ReadableDialogs dialogs_;
     HandlerDispatcher dispatcher_;

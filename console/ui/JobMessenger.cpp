@@ -1,12 +1,9 @@
 #include "JobMessenger.h"
 
-#include "BusyPointer.h"
 #include "Dialogs.h"
 #include "NumericConversion.h"
 #include "PlayerBinding.h"
 #include "Trace.h"
-
-#include <QLineEdit>
 
 #include <chrono>
 #include <exception>
@@ -46,12 +43,12 @@ std::string replyType(const std::string& reply)
 
 } // namespace
 
-JobMessenger::JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
-                           const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace)
+JobMessenger::JobMessenger(PlayerBinding& player, Dialogs& dialogs, ServerAddress server, int timeoutSeconds,
+                           Trace* trace, WhileBusy whileBusy)
     : player_(player),
       dialogs_(dialogs),
-      txtServerIP_(txtServerIP),
-      txtServerPort_(txtServerPort),
+      server_(std::move(server)),
+      whileBusy_(std::move(whileBusy)),
       timeoutSeconds_(timeoutSeconds),
       trace_(trace)
 {
@@ -130,9 +127,8 @@ std::string JobMessenger::SubmitParameter(const std::string& strParameter)
 
 std::string JobMessenger::send(const std::string& what)
 {
-    const BusyPointer busy;
-    const std::string host = txtServerIP_->text().toStdString();
-    const std::string portText = txtServerPort_->text().toStdString();
+    const std::shared_ptr<void> busy = whileBusy_ ? whileBusy_() : nullptr;
+    const auto [host, portText] = server_();
     const std::string request = commandDocument().GetXml();
     const std::int32_t port = toInt32(portText);
     if (!trace_)

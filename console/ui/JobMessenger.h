@@ -2,8 +2,10 @@
 #include "MessageDocument.h"
 #include "RequestClient.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Dialogs;
 class PlayerBinding;
@@ -16,9 +18,22 @@ class Trace;
 // and the text of the last reply a command kept.
 class JobMessenger {
 public:
-    // Every request and its reply go to `trace` when one is given.
+    // The job server's host and port, as text, read at each request.
+    using ServerAddress = std::function<std::pair<std::string, std::string>()>;
+
+    // Something held while a request waits on the server (the window's busy
+    // pointer); nothing when empty.
+    using WhileBusy = std::function<std::shared_ptr<void>()>;
+
+    // The window's: the server named by its fields, the busy pointer shown
+    // while a request waits. Every request and its reply go to `trace` when
+    // one is given.
     JobMessenger(PlayerBinding& player, Dialogs& dialogs, const QLineEdit* txtServerIP,
                  const QLineEdit* txtServerPort, int timeoutSeconds, Trace* trace = nullptr);
+    // Without a window: the server comes from `server`, and nothing links
+    // the widgets.
+    JobMessenger(PlayerBinding& player, Dialogs& dialogs, ServerAddress server, int timeoutSeconds,
+                 Trace* trace = nullptr, WhileBusy whileBusy = {});
 
     // Runs a job: a "RunOnlineJob" request carrying strInXML plus "NLSLocale".
     std::string SubmitRequest(const std::string& strProgID, const std::string& strCommand,
@@ -52,8 +67,8 @@ private:
 
     PlayerBinding& player_;
     Dialogs& dialogs_;
-    const QLineEdit* txtServerIP_;
-    const QLineEdit* txtServerPort_;
+    ServerAddress server_;
+    WhileBusy whileBusy_;
     int timeoutSeconds_;
     Trace* trace_;
     std::unique_ptr<MessageDocument> commandDoc_;

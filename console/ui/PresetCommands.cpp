@@ -5,15 +5,13 @@
 #include "MessageDocument.h"
 #include "PresetBlockScanner.h"
 
-#include <QLineEdit>
-
-void PresetCommands::SendPresetCommand(const std::string& command, std::int16_t presetNo)
+void PresetCommands::SendPresetCommand(const std::string& command, std::int16_t presetNo,
+                                       const std::string& presetName)
 {
     envelope_.send(
         [&] {
             DeviceCommand described = DeviceCommand::standard(envelope_.device(), command);
-            described.values = {{"PresetNo", std::to_string(presetNo)},
-                                {"PresetName", txtPresetName_->text().toStdString()}};
+            described.values = {{"PresetNo", std::to_string(presetNo)}, {"PresetName", presetName}};
             return described;
         },
         ReplyHandling::Presented);

@@ -1,11 +1,12 @@
 #pragma once
+#include <QLineEdit>
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 class DeviceCommandEnvelope;
 class JobMessenger;
-class QLineEdit;
 
 // The preset and patrol commands sent to the current device. None tests for
 // a current camera: their callers do. Owns the device's own preset names as
@@ -19,7 +20,13 @@ public:
 
     // "GoPreset", "SetPreset" or "RemovePreset" with the position number; the
     // reply is kept and shown, a refusal does not stop the caller.
-    void SendPresetCommand(const std::string& command, std::int16_t presetNo);
+    // Inline, so a program that never reads the form links no widgets.
+    void SendPresetCommand(const std::string& command, std::int16_t presetNo)
+    {
+        SendPresetCommand(command, presetNo, txtPresetName_->text().toStdString());
+    }
+    // The same with the preset's name given, not read from the form.
+    void SendPresetCommand(const std::string& command, std::int16_t presetNo, const std::string& presetName);
     // Reads the device's own preset names into devicePresetNames.
     void GetDevicePresets();
     // Tells the device to patrol every position that has a name.

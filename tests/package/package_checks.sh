@@ -35,6 +35,7 @@ check_contents() {
   # Mode and path of every file the bench needs installed.
   local expected=(
     "-rwxr-xr-x ./$prefix/bin/orvane"
+    "-rwxr-xr-x ./$prefix/bin/orvane-run"
     "-rwxr-xr-x ./$prefix/bin/orvane-demo"
     "-rwxr-xr-x ./$prefix/bin/pindrel"
     "-rwxr-xr-x ./$prefix/bin/jobsim"
@@ -74,7 +75,7 @@ check_control() {
   # What the programs link (found by dpkg-shlibdeps) and what they load by name.
   local expected=(
     libqt6core6 libqt6gui6 libqt6widgets6
-    libgstreamer1.0-0 libgstrtspserver-1.0-0 libmdb3 libodbc2 libsqlite3-0 libarchive13
+    libgstreamer1.0-0 libgstrtspserver-1.0-0 libmdb3 libodbc2 libsqlite3-0 libarchive13 libyaml-cpp0.7
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
     gstreamer1.0-libav
     fonts-liberation2 fonts-wqy-microhei tdsodbc
