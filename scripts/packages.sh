@@ -17,8 +17,9 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # desktop-file-validate checks the package's menu entries. curl, ffprobe
 # (ffmpeg) and motion are independent peers of camsim's and the ONVIF
 # client's tests. gstreamer1.0-x: ximagesink, the viewer the player's
-# benchmark compares with, started by gst-launch-1.0 (gstreamer1.0-tools). python3-junitparser reads orvane-run's JUnit
-# reports as CI servers do.
+# benchmark compares with, started by gst-launch-1.0 (gstreamer1.0-tools).
+# python3-junitparser reads orvane-run's JUnit reports as CI servers do, and
+# the JUnit file of camsim verdict in its test.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqliteodbc xvfb xauth desktop-file-utils
   clang libclang-rt-14-dev llvm curl ffmpeg motion unzip
   gstreamer1.0-x gstreamer1.0-tools python3-junitparser)

@@ -14,7 +14,9 @@ void CamsimLog::write(const OnvifCall& call)
          + ",\"operation\":" + json::quoted(call.operation) + ",\"user\":" + json::quoted(call.user)
          + ",\"password\":" + json::quoted(call.passwordGiven ? "***" : "") + ",\"login\":" + json::quoted(call.login)
          + ",\"status\":" + std::to_string(call.status)
-         + ",\"fault\":" + json::quoted(call.fault));
+         + ",\"fault\":" + json::quoted(call.fault) + ",\"client\":" + json::quoted(call.client)
+         + ",\"basic\":" + (call.basic ? "true" : "false")
+         + ",\"password_text\":" + (call.passwordText ? "true" : "false"));
 }
 
 void CamsimLog::write(const RtspSession& session)
@@ -22,7 +24,8 @@ void CamsimLog::write(const RtspSession& session)
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", session.seconds);
     line("\"rtsp\":" + json::quoted(session.path) + ",\"client\":" + json::quoted(session.client) + ",\"seconds\":" + seconds
-         + ",\"end\":" + json::quoted(session.end));
+         + ",\"end\":" + json::quoted(session.end) + ",\"back_channel\":" + (session.backChannel ? "true" : "false")
+         + ",\"described\":" + (session.described ? "true" : "false"));
 }
 
 void CamsimLog::write(const BackChannel& backChannel)
@@ -44,7 +47,8 @@ void CamsimLog::write(const Snapshot& snapshot)
 {
     line("\"camera\":" + std::to_string(snapshot.camera) + ",\"snapshot\":" + json::quoted(snapshot.profile)
          + ",\"client\":" + json::quoted(snapshot.client) + ",\"login\":" + json::quoted(snapshot.login)
-         + ",\"status\":" + std::to_string(snapshot.status) + ",\"bytes\":" + std::to_string(snapshot.bytes));
+         + ",\"status\":" + std::to_string(snapshot.status) + ",\"bytes\":" + std::to_string(snapshot.bytes)
+         + ",\"basic\":" + (snapshot.basic ? "true" : "false"));
 }
 
 void CamsimLog::write(const Subscription& subscription)

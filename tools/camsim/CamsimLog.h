@@ -19,12 +19,17 @@ public:
         std::string login;     // what the request carried: token, digest, both, none
         int status;            // HTTP status
         std::string fault;     // the innermost subcode of a fault
+        std::string client;    // the peer's address
+        bool basic = false;    // an HTTP Basic authorization came with it
+        bool passwordText = false; // the UsernameToken carried the password itself, not its digest
     };
     struct RtspSession {
         std::string path;
         std::string client;
         double seconds;
         std::string end; // teardown, closed, cut
+        bool backChannel = false; // the client's sound (talk), not a stream watched
+        bool described = true;    // a DESCRIBE came before the SETUP on the session's connection
     };
     struct Snapshot {
         int camera;
@@ -33,11 +38,12 @@ public:
         std::string login; // digest, none
         int status;
         std::size_t bytes;
+        bool basic = false; // an HTTP Basic authorization came with it
     };
     struct Subscription {
         int camera;
         int id;
-        std::string change;      // created, renewed, unsubscribed, ended
+        std::string change;      // created, renewed, unsubscribed, ended, pull_overlapped
         std::string termination; // UTC, camsim's clock
         std::string path;        // its address on the camera
     };

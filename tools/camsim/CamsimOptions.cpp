@@ -177,6 +177,8 @@ std::string camsimUsage()
               [login, clock, SOAP, media, motion and discovery options] [fault options]
        camsim --write-frames FILE [--frames N] [--pan-speed V] [stream options]
        camsim audit RECORDING [--truth FILE] [--camera N]
+       camsim verdict LOG [--junit FILE]: judges each client of each camera
+           in a --log file, rule by rule (see the README)
 
 A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
   ONVIF    on port P + k, SOAP 1.2 and 1.1: http://ADDR:P+k/onvif/device_service,

@@ -244,7 +244,11 @@ void EventService::pull(Subscription& subscription, const pugi::xml_node& reques
     const auto limit = parseNumber(text(limitNode));
     if (!limitNode || !limit || *limit < 1 || *limit != std::floor(*limit))
         throw faults::invalidArgument("ter:InvalidArgs", "MessageLimit must be a whole number from 1");
-    // A newer pull replaces one still waiting, which is answered at once.
+    // A newer pull replaces one still waiting, which is answered at once;
+    // the log tells the client did not wait for its answer.
+    if (subscription.pull)
+        log_.write(CamsimLog::Subscription{camera_.index + 1, subscription.id, "pull_overlapped",
+                                           utcSecondsText(subscription.termination), subscription.path});
     deliver(subscription, true);
     const LaterAnswer later = context.defer();
     const std::size_t most = static_cast<std::size_t>(std::min(*limit, 1000.0));

@@ -11,6 +11,13 @@
 
 namespace {
 
+// An Authorization header of the Basic scheme (the scheme's name is
+// case-insensitive): the password in the clear.
+bool isBasic(const std::string& authorization)
+{
+    return authorization.size() > 6 && ascii::sameIgnoringCase(std::string_view(authorization).substr(0, 6), "basic ");
+}
+
 // What a client may ask before it has signed in, as cameras allow.
 bool openBeforeLogin(const std::string& operation, ClockRule clock)
 {
@@ -146,7 +153,8 @@ std::string OnvifEndpoint::finished(std::string body) const
 void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, HttpReply reply)
 {
     SoapVersion version = versionOfMediaType(http.contentType);
-    CamsimLog::OnvifCall call{camera_.index + 1, service.name, "", "", false, "none", 200, ""};
+    CamsimLog::OnvifCall call{camera_.index + 1, service.name, "", "", false, "none", 200, "",
+                              http.client, isBasic(http.authorization)};
     HttpAnswer answer;
     bool deferred = false;
     try {
@@ -178,6 +186,8 @@ void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, 
         const bool digestGiven = digest != DigestLogin::Verdict::Absent;
         call.user = token ? text(child(token, "Username")) : DigestLogin::username(http.authorization);
         call.passwordGiven = child(token, "Password") || digestGiven;
+        call.passwordText = child(token, "Password")
+            && !std::string_view(attribute(child(token, "Password"), "Type").value()).ends_with("#PasswordDigest");
         call.login = carriedName(static_cast<bool>(token), digestGiven);
         if (!openBeforeLogin(request.operationName, settings_.clockRule)) {
             if (refusingLogins()) {
@@ -243,7 +253,7 @@ std::optional<HttpAnswer> OnvifEndpoint::digestRefusal(const HttpRequest& reques
 void OnvifEndpoint::snapshot(const HttpRequest& request, HttpReply reply)
 {
     const std::string token = request.path.substr(std::string_view(SnapshotPathPrefix).size());
-    CamsimLog::Snapshot record{camera_.index + 1, token, request.client, "none", 0, 0};
+    CamsimLog::Snapshot record{camera_.index + 1, token, request.client, "none", 0, 0, isBasic(request.authorization)};
     const auto answer = [&](HttpAnswer given) {
         record.status = given.status;
         log_.write(record);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 // One profile of one camera, as its media factory sees it.
 struct RtspStreamServer::Mount {
@@ -31,6 +32,9 @@ struct RtspStreamServer::Client {
     std::chrono::steady_clock::time_point started;
     std::string end = "closed";
     bool closed = false;
+    bool backChannel = false; // the session carries the client's sound (talk)
+    bool described = false;   // a DESCRIBE came on this connection
+    bool setupUndescribed = false; // a SETUP came before any DESCRIBE
     const Mount* mount = nullptr;    // of the first PLAY
     GMainContext* context = nullptr; // the client's own, once it plays
     ~Client()
@@ -298,6 +302,13 @@ void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gp
     g_signal_connect(client, "play-request", G_CALLBACK(playRequested), record);
     g_signal_connect(client, "teardown-request", G_CALLBACK(teardownRequested), record);
     g_signal_connect(client, "pre-describe-request", G_CALLBACK(describeRequested), record);
+    g_signal_connect(client, "describe-request", G_CALLBACK(+[](GstRTSPClient*, GstRTSPContext*, gpointer data) {
+                         static_cast<Client*>(data)->described = true;
+                     }), record);
+    g_signal_connect(client, "setup-request", G_CALLBACK(+[](GstRTSPClient*, GstRTSPContext*, gpointer data) {
+                         auto& record = *static_cast<Client*>(data);
+                         record.setupUndescribed = record.setupUndescribed || !record.described;
+                     }), record);
     g_signal_connect(client, "closed", G_CALLBACK(clientClosed), record);
 }
 
@@ -307,6 +318,10 @@ void RtspStreamServer::playRequested(GstRTSPClient* client, GstRTSPContext* cont
     if (!record.path.empty())
         return; // a PLAY after a pause: the same session goes on
     record.path = context->uri && context->uri->abspath ? context->uri->abspath : "";
+    gchar* require = nullptr;
+    record.backChannel = context->request
+        && gst_rtsp_message_get_header(context->request, GST_RTSP_HDR_REQUIRE, &require, 0) == GST_RTSP_OK
+        && std::string_view(require).find("onvif.org/ver20/backchannel") != std::string_view::npos;
     record.started = std::chrono::steady_clock::now();
     record.context = g_main_context_ref_thread_default();
     if ((record.mount = record.server.mountAt(record.path)) != nullptr) {
@@ -344,7 +359,8 @@ void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
                                   record.address, faults.lastSent[record.mount->profile], faults.boot());
         }
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
-        server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end});
+        server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
+                                                 record.backChannel, !record.setupUndescribed});
     }
     const std::lock_guard lock(server.mutex_);
     --server.openClients_;

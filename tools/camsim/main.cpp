@@ -9,6 +9,7 @@
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
 #include "SnapshotEncoder.h"
+#include "VerdictCommand.h"
 #include "audit/AuditCommand.h"
 #include "faults/FaultController.h"
 #include "faults/TruthFile.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -253,6 +255,8 @@ int main(int argc, char** argv)
         gst_deinit();
         return status;
     }
+    if (argc > 1 && std::string(argv[1]) == "verdict")
+        return runVerdict(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     CamsimOptions options;
     try {
         options = parseCamsimOptions(std::vector<std::string>(argv + 1, argv + argc));
