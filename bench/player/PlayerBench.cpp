@@ -144,7 +144,7 @@ public:
         });
         QObject::disconnect(&player_, &StreamingPlayer::pictureShown, &loop_, nullptr);
         frameSize_ = player_.picture().size();
-        binding_.removeCameras();
+        remove();
         if (!all)
             return failed("the stream stopped early");
         sample.cpuMs = after - before;
@@ -190,8 +190,17 @@ private:
     std::optional<Sample> failed(const char* what)
     {
         std::fprintf(stderr, "the player: %s (%s)\n", what, player_.statusLine().toUtf8().constData());
-        binding_.removeCameras();
+        remove();
         return std::nullopt;
+    }
+
+    // The player keeps a removed camera's stream until its events are next
+    // served (an add that follows at once takes it back): serve them, so the
+    // session ends now.
+    void remove()
+    {
+        binding_.removeCameras();
+        QCoreApplication::processEvents();
     }
 
     const CamsimProcess& camsim_;

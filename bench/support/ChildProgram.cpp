@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -123,11 +124,15 @@ double processorMs(pid_t pid)
 
 void waitUntilIdle(pid_t pid)
 {
-    for (double last = processorMs(pid);;) {
+    // A child still busy after this long has work of its own (a session
+    // left open): the run fails rather than wait for ever.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (double last = processorMs(pid); std::chrono::steady_clock::now() < limit;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const double now = processorMs(pid);
         if (now == last)
             return;
         last = now;
     }
+    throw std::runtime_error("process " + std::to_string(pid) + " still works after 30 s: not idle");
 }

@@ -51,7 +51,8 @@ ChildRun runChild(const std::vector<std::string>& args, const std::string& input
 double processorMs(pid_t pid);
 
 // Returns once the process has used no processor time for a while: a
-// stream's session has ended and its pipeline is gone.
+// stream's session has ended and its pipeline is gone. Throws when it is
+// still busy after 30 s.
 void waitUntilIdle(pid_t pid);
 
 template <typename T, typename Less = std::less<T>>
