@@ -10,6 +10,7 @@
 #include <gst/rtsp-server/rtsp-onvif-server.h>
 
 #include <atomic>
+#include <utility>
 #include <chrono>
 #include <stdexcept>
 #include <string_view>
@@ -195,6 +196,20 @@ bool RtspStreamServer::stop(std::chrono::milliseconds limit)
         return true;
     stopped_ = true;
     g_source_remove(source_);
+    const bool closed = closeEveryClient(limit);
+    // The clients' thread, held since it started, may end now.
+    GstRTSPThread* held = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        held = std::exchange(clientThread_, nullptr);
+    }
+    if (held)
+        gst_rtsp_thread_stop(held);
+    return closed;
+}
+
+bool RtspStreamServer::closeEveryClient(std::chrono::milliseconds limit)
+{
     {
         // Closed from the clients' own thread: closed from here, a client's
         // connection would lose its input stream under the read in progress
@@ -244,6 +259,12 @@ void RtspStreamServer::threadEntered(GstRTSPThreadPool*, GstRTSPThread* thread, 
     if (self.clientContext_)
         g_main_context_unref(self.clientContext_);
     self.clientContext_ = g_main_context_ref(thread->context);
+    // Held until camsim stops: a thread let go when its last client leaves
+    // would finalize that client (and unprepare its shared media) while the
+    // next client, on a new thread, is handed the same media, which then
+    // fails to prepare (503). One thread keeps every client in turn.
+    if (!self.clientThread_ && !self.stopped_ && gst_rtsp_thread_reuse(thread))
+        self.clientThread_ = gst_rtsp_thread_ref(thread);
 }
 
 void RtspStreamServer::threadLeft(GstRTSPThreadPool*, GstRTSPThread* thread, gpointer data)

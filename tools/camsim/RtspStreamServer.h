@@ -4,6 +4,7 @@
 
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -71,6 +72,8 @@ private:
     static gboolean cutSession(gpointer client);
     static void planCut(GstRTSPClient* client, GSource* source, GMainContext* context);
     static gboolean closeClients(gpointer server);
+    // Closes every client on the clients' thread and waits for them, at most `limit`.
+    bool closeEveryClient(std::chrono::milliseconds limit);
 
     std::vector<std::unique_ptr<Mount>> mounts_;
     const int cutAfterSeconds_;
@@ -79,12 +82,14 @@ private:
     GObjectPtr<GstRTSPServer> server_;
     guint source_ = 0;
     int port_ = 0;
-    bool stopped_ = false;
+    std::atomic<bool> stopped_ = false;
 
     // Clients are served on one thread of the pool: its context, where a
     // client may be closed, and the clients still open.
     std::mutex mutex_;
     std::condition_variable clientClosed_;
     GMainContext* clientContext_ = nullptr;
+    // The one thread every RTSP client runs on, kept for camsim's life.
+    GstRTSPThread* clientThread_ = nullptr;
     int openClients_ = 0;
 };
