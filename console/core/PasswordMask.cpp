@@ -122,8 +122,12 @@ Host hostAt(std::string_view text, std::size_t at)
 {
     std::size_t end = at;
     if (at < text.size() && text[at] == '[') {
-        end = text.find(']', at);
-        if (end == std::string::npos)
+        // An IPv6 address (and its zone): the "]" that closes it, not one
+        // further on, past the end of this address.
+        end = at + 1;
+        while (end < text.size() && (isHostChar(text[end]) || text[end] == ':'))
+            ++end;
+        if (end == text.size() || text[end] != ']')
             return Host::None;
         ++end;
     } else {

@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -9,6 +10,17 @@ namespace {
 std::string bare(const std::string& host)
 {
     return host.size() >= 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+}
+
+// A letter, then letters, digits, "+", "-" or ".".
+bool isScheme(const std::string& scheme)
+{
+    if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front())))
+        return false;
+    for (const char c : scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    return true;
 }
 
 int defaultPort(const std::string& scheme)
@@ -28,7 +40,7 @@ int defaultPort(const std::string& scheme)
 std::optional<StreamAddress> StreamAddress::parse(const std::string& address)
 {
     const auto schemeEnd = address.find("://");
-    if (schemeEnd == std::string::npos || schemeEnd == 0)
+    if (schemeEnd == std::string::npos || !isScheme(address.substr(0, schemeEnd)))
         return std::nullopt;
     StreamAddress parsed;
     parsed.scheme = address.substr(0, schemeEnd);
@@ -56,7 +68,9 @@ std::optional<StreamAddress> StreamAddress::parse(const std::string& address)
         parsed.host = authority.substr(0, colon);
         port = colon == std::string::npos ? "" : authority.substr(colon + 1);
     }
-    if (parsed.host.empty())
+    // A bracket left in the host would make the address read otherwise
+    // once written again.
+    if (parsed.host.empty() || parsed.host.find_first_of("[]") != std::string::npos)
         return std::nullopt;
     parsed.port = defaultPort(parsed.scheme);
     if (!port.empty()) {

@@ -220,7 +220,9 @@ bool RtspStreamServer::closeEveryClient(std::chrono::milliseconds limit)
         GSource* close = g_idle_source_new();
         // Ahead of the clients' own requests, which may never pause.
         g_source_set_priority(close, G_PRIORITY_HIGH);
-        g_source_set_callback(close, closeClients, this, nullptr);
+        // The server itself rides along: the source may run after this
+        // object has let it go.
+        g_source_set_callback(close, closeClients, g_object_ref(server_.get()), g_object_unref);
         g_source_attach(close, clientContext_);
         g_source_unref(close);
     }
@@ -236,11 +238,10 @@ bool RtspStreamServer::closeEveryClient(std::chrono::milliseconds limit)
     return false;
 }
 
-gboolean RtspStreamServer::closeClients(gpointer data)
+gboolean RtspStreamServer::closeClients(gpointer server)
 {
-    auto& self = *static_cast<RtspStreamServer*>(data);
     GList* clients = gst_rtsp_server_client_filter(
-        self.server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
+        GST_RTSP_SERVER(server), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
     for (GList* item = clients; item; item = item->next) {
         auto* record = static_cast<Client*>(g_object_get_data(G_OBJECT(item->data), "camsim-client"));
         if (record && !record->closed)
