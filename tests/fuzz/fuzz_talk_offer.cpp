@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool ready = (gst_init(nullptr, nullptr), true);
     (void)ready;
+    // rtspsrc hands over a description only when the camera sent one.
+    if (size == 0)
+        return 0;
     GstSDPMessage* sdp = nullptr;
     gst_sdp_message_new(&sdp);
     gst_sdp_message_parse_buffer(data, static_cast<guint>(size), sdp);
