@@ -114,6 +114,8 @@ AlarmTarget AlarmTarget::parse(const std::string& text)
         target.host = target.host.substr(1, target.host.size() - 2);
     else if (target.host.find(':') != std::string::npos)
         throw refuse(); // an IPv6 address goes in brackets
+    if (target.host.find_first_of("[]") != std::string::npos)
+        throw refuse(); // brackets only around an address, never in it
     if (target.host.empty() || !digitsOnly(target.port) || target.port.size() > 5 || std::stoi(target.port) < 1
         || std::stoi(target.port) > 65535)
         throw refuse();

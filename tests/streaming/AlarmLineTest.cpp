@@ -100,6 +100,8 @@ TEST(AlarmTarget, TakesHostAndPortAndRefusesAnythingElse)
         {"127.0.0.1: 8001", nullptr, nullptr},
         {"::1:8001", nullptr, nullptr},
         {"[]:8001", nullptr, nullptr},
+        {"[[::1]]:8001", nullptr, nullptr},
+        {"a]b:8001", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
