@@ -5,6 +5,7 @@
 
 #include "Failure.h"
 #include "GstEvidence.h"
+#include "RtspsrcTeardownRace.h"
 #include "StreamAddress.h"
 #include "TcpReach.h"
 
@@ -457,6 +458,7 @@ public:
     GstStreamSessions()
     {
         gst_init(nullptr, nullptr);
+        dropRtspsrcTeardownSeqnumCritical();
         // Every session has ended by then: the window owns them.
         std::atexit([] { gst_deinit(); });
     }
