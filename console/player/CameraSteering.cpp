@@ -45,11 +45,8 @@ CameraCommands& CameraSteering::start(OnvifClient client, std::chrono::seconds t
                                       std::function<void(const OnvifExchange&)> observer)
 {
     release();
-    news_ = std::make_unique<QObject>();
     CameraCommands::Hooks hooks;
-    hooks.toWindow = [news = news_.get()](std::function<void()> function) {
-        QMetaObject::invokeMethod(news, std::move(function), Qt::QueuedConnection);
-    };
+    hooks.toWindow = news_.open();
     hooks.failed = [this](const std::string& failure) { note_(failure); };
     hooks.observer = std::move(observer);
     timeout_ = timeout;
@@ -72,7 +69,7 @@ void CameraSteering::release()
 {
     // The thread first: once it is gone (or shut off), no news can follow.
     commands_.reset();
-    news_.reset();
+    news_.close();
     onThread_.reset();
     camera_.reset();
     compressionSent_.reset();

@@ -7,6 +7,7 @@
 #include "PlayerControl.h"
 #include "PlayerStatus.h"
 #include "StreamingSettings.h"
+#include "WindowNews.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -133,6 +134,7 @@ private:
     std::string location_; // the camera's, in its alarm lines
     std::unique_ptr<CameraSteering> steering_;
     std::unique_ptr<EventWatch> events_;
+    WindowNews alarmNews_; // what became of each alarm line
     std::unique_ptr<AlarmLineSender> alarms_; // with MotionAlarmTo set
     std::chrono::steady_clock::time_point droppedTold_; // when a dropped alarm line was last traced
     LiveStream stream_;
