@@ -35,6 +35,7 @@ const T& needed(const Asked<T>& asked, const std::string& command)
 struct CameraSteering::OnThread {
     CameraAbilities abilities;
     std::string touring; // the preset tour a patrol started, until a stop
+    std::optional<std::int16_t> compressionSent; // once the camera took it
 };
 
 CameraSteering::CameraSteering(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
@@ -72,7 +73,6 @@ void CameraSteering::release()
     news_.close();
     onThread_.reset();
     camera_.reset();
-    compressionSent_.reset();
 }
 
 void CameraSteering::send(const char* what, Kind kind, Steer command)
@@ -142,15 +142,19 @@ void CameraSteering::patrol()
          });
 }
 
+// Compared with the level sent last on the command thread, in turn with the
+// other commands: a send that failed is tried again with the next level.
 void CameraSteering::setCompression(std::int16_t level)
 {
-    if (!camera_ || compressionSent_ == level)
+    if (!camera_)
         return;
     if (!camera_->onvif || !commands_)
         throw Failure("The camera " + camera_->name + " offers no encoder settings (SetVideoEncoderConfiguration)");
-    compressionSent_ = level;
-    commands_->send(Kind::Setting, [quality = level * QualityPerLevel, state = onThread_](OnvifClient& client) {
-        client.setEncoderQuality(needed(state->abilities.encoder, "set the compression"), quality);
+    commands_->send(Kind::Setting, [level, state = onThread_](OnvifClient& client) {
+        if (state->compressionSent == level)
+            return;
+        client.setEncoderQuality(needed(state->abilities.encoder, "set the compression"), level * QualityPerLevel);
+        state->compressionSent = level;
     });
 }
 

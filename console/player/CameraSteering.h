@@ -45,7 +45,7 @@ public:
     void cruise();
     void patrol();
     // 1 (coarsest) to 5 (finest): the encoder quality twice that, sent only
-    // when it differs from the level sent last.
+    // when it differs from the level the camera took last.
     void setCompression(std::int16_t level);
     // -5 to 5, 0 the default.
     void setSpeed(std::int16_t speed) { speed_ = speed; }
@@ -68,6 +68,5 @@ private:
     std::chrono::seconds timeout_{0};
     std::shared_ptr<OnThread> onThread_;
     std::optional<LinkedCamera> camera_;
-    std::optional<std::int16_t> compressionSent_;
     std::int16_t speed_ = 0;
 };

@@ -28,37 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A loopback port whose accept queue is full: a connection to it is never
-// made, the camera's stand-in for a listener that does not answer.
-class FullPort {
-public:
-    FullPort()
-    {
-        listener_ = bindLoopback(port_);
-        ::listen(listener_, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port_);
-        // The one connection the queue holds.
-        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~FullPort()
-    {
-        ::close(filler_);
-        ::close(listener_);
-    }
-    FullPort(const FullPort&) = delete;
-    FullPort& operator=(const FullPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    std::uint16_t port_ = 0;
-    int listener_ = -1;
-    int filler_ = -1;
-};
-
 TEST(AlarmTarget, TakesHostAndPortAndRefusesAnythingElse)
 {
     struct Case {
