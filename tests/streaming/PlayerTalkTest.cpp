@@ -3,7 +3,7 @@
 // microphone's stand-in where this machine has no capture device) arrives at
 // 1 kHz while talk is on, and nothing after Talk(false). A camera whose RTSP
 // server has no back channel (GStreamer's own RTSP server, serving a picture
-// only) releases talk with "W0083" after the call, as before.
+// only) releases talk with "W0083" once the call has returned.
 // GLib's headers before Qt's, whose "signals" they use as a name.
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
