@@ -103,7 +103,7 @@ RtspLogin probeRtspLogin(const std::string& uri, std::chrono::milliseconds withi
     if (!address)
         return {RtspLogin::Kind::Unknown, "no address"};
     Closing socket;
-    const TcpReach reach = reachTcp(address->host, address->port, within, &socket.fd);
+    const TcpReach reach = reachTcp(address->host, address->port, within, nullptr, &socket.fd);
     if (!reach.connected())
         return {RtspLogin::Kind::Unknown, reach.why};
     address->userInfo.clear();

@@ -1,5 +1,7 @@
 #include "TcpReach.h"
 
+#include "HttpTransport.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -48,9 +50,12 @@ std::string seconds(std::chrono::milliseconds within)
     return whole * 1000 == within.count() ? std::to_string(whole) + " s" : std::to_string(within.count()) + " ms";
 }
 
+const TcpReach GivenUp{TcpReach::Outcome::Cancelled, "given up"};
+
 // One address: connected (the socket handed to `kept` when given), or why
-// not, by the deadline.
-TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chrono::milliseconds within, int* kept)
+// not, by the deadline. A cancel shuts the socket down, which ends the wait.
+TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chrono::milliseconds within,
+                   HttpCancel* cancel, int* kept)
 {
     Descriptor socket{::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                address.ai_protocol)};
@@ -65,6 +70,18 @@ TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chr
         return connected();
     if (errno != EINPROGRESS)
         return failed(errno);
+    // Watched once the connection is under way: a socket shut down before
+    // would still connect.
+    struct Watch {
+        HttpCancel* cancel;
+        ~Watch()
+        {
+            if (cancel)
+                cancel->release();
+        }
+    } watch{cancel};
+    if (cancel)
+        cancel->watch(socket.fd);
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
@@ -77,6 +94,8 @@ TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chr
             return failed(errno);
         if (polled == 0)
             continue; // the deadline is looked at again
+        if (cancel && cancel->cancelled())
+            return GivenUp;
         int error = 0;
         socklen_t size = sizeof error;
         ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size);
@@ -86,7 +105,7 @@ TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chr
 
 } // namespace
 
-TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds within, int* kept)
+TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds within, HttpCancel* cancel, int* kept)
 {
     const auto deadline = Clock::now() + within;
     addrinfo hints{};
@@ -100,8 +119,10 @@ TcpReach reachTcp(const std::string& host, int port, std::chrono::milliseconds w
     const std::unique_ptr<addrinfo, FreeAddresses> addresses(found);
     TcpReach last;
     for (const addrinfo* address = found; address; address = address->ai_next) {
-        last = connectTo(*address, deadline, within, kept);
-        if (last.connected() || last.outcome == TcpReach::Outcome::TimedOut)
+        if (cancel && cancel->cancelled())
+            return GivenUp;
+        last = connectTo(*address, deadline, within, cancel, kept);
+        if (last.connected() || last.outcome == TcpReach::Outcome::TimedOut || last.outcome == TcpReach::Outcome::Cancelled)
             return last;
     }
     return last;

@@ -1,11 +1,14 @@
 #pragma once
+#include "Worker.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+
+class HttpCancel;
 
 // The alarm line of a motion, as pindrel sends it to the product's alarm
 // listener: "CH:<location>#AD:1", the location (UTF-8) put in as it is.
@@ -25,11 +28,12 @@ struct AlarmTarget {
 
 // One TCP connection to the target, the bytes sent, the connection closed.
 // A failure (no such host, refused, no connection within the time-out, the
-// peer gone) throws Failure naming the target and the cause. Once `stop` (a
-// file descriptor) is readable, a connection under way is given up.
-void sendAlarmLine(const AlarmTarget& target, const std::string& bytes, std::chrono::milliseconds timeout, int stop);
+// peer gone) throws Failure naming the target and the cause. Once `cancel`
+// (when given) is cancelled, a connection under way is given up.
+void sendAlarmLine(const AlarmTarget& target, const std::string& bytes, std::chrono::milliseconds timeout,
+                   HttpCancel* cancel);
 
-// Sends alarm lines to MotionAlarmTo in their turn on a thread of its own,
+// Sends alarm lines to MotionAlarmTo in their turn on a worker of its own,
 // one connection each, so the window never waits on the listener. Each
 // outcome is told on the window's thread. A camera whose motion toggles
 // cannot flood the listener nor the console: a location's lines go at most
@@ -38,8 +42,7 @@ void sendAlarmLine(const AlarmTarget& target, const std::string& bytes, std::chr
 // next are dropped).
 class AlarmLineSender {
 public:
-    // Hands a function to the window's thread to run there; never runs it.
-    using ToWindow = std::function<void(std::function<void()>)>;
+    using ToWindow = Worker::ToWindow;
     // The line as text and what became of it: empty when it was sent.
     using Told = std::function<void(const std::string& line, const std::string& failure)>;
 
@@ -54,11 +57,8 @@ public:
         std::uint64_t coalesced = 0;
         std::uint64_t dropped = 0;
     };
-    // The longest the window waits for the thread as the player goes.
-    static constexpr std::chrono::seconds JoinLimit{1};
-
     AlarmLineSender(std::string target, ToWindow toWindow, Told told);
-    // Gives up the line under way and those waiting.
+    // Gives up the line under way and those waiting, within Worker::JoinLimit.
     ~AlarmLineSender();
     AlarmLineSender(const AlarmLineSender&) = delete;
     AlarmLineSender& operator=(const AlarmLineSender&) = delete;
@@ -69,9 +69,10 @@ public:
 
 private:
     struct Shared;
-    static void serve(const std::shared_ptr<Shared>& shared);
+    // Sends one line and tells what became of it.
+    static void deliver(Shared& shared, const std::string& location, Worker::Turn& turn);
 
     std::string target_;
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    Worker worker_;
 };

@@ -1,22 +1,15 @@
 #include "CameraCommands.h"
 
-#include "CallGate.h"
-#include "WorkerEnd.h"
-
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 
-struct CameraCommands::Shared {
-    Shared(OnvifClient client, std::chrono::seconds timeout, Hooks hooks)
-        : client(std::move(client)), timeout(timeout), hooks(std::move(hooks))
+// The commands not yet sent, in their order. The worker gets one turn per
+// command handed to send(); a turn whose command was replaced finds none.
+struct CameraCommands::Queue {
+    Queue(OnvifClient client, std::chrono::seconds timeout, std::function<void(const std::string&)> failed)
+        : client(std::move(client)), timeout(timeout), failed(std::move(failed))
     {
-    }
-
-    void post(std::function<void()> function)
-    {
-        gate.pass([&] { hooks.toWindow(std::move(function)); });
     }
 
     struct Queued {
@@ -24,88 +17,55 @@ struct CameraCommands::Shared {
         Command command;
     };
 
-    OnvifClient client; // the thread's own
+    OnvifClient client; // the worker's own
     const std::chrono::seconds timeout;
-    const Hooks hooks;
-    CallGate gate;
+    const std::function<void(const std::string&)> failed;
     std::mutex guard;
-    std::condition_variable changed;
-    std::deque<Queued> queue;
-    bool closing = false;
-    bool ended = false;
+    std::deque<Queued> commands;
 };
 
 CameraCommands::CameraCommands(OnvifClient client, std::chrono::seconds timeout, Hooks hooks)
-    : shared_(std::make_shared<Shared>(std::move(client), timeout, std::move(hooks))), canceller_(shared_->client)
+    : queue_(std::make_shared<Queue>(std::move(client), timeout, std::move(hooks.failed))),
+      canceller_(queue_->client), worker_(std::move(hooks.toWindow), [canceller = canceller_]() mutable {
+          canceller.cancel();
+      })
 {
-    if (shared_->hooks.observer)
-        shared_->client.setObserver([shared = shared_.get()](const OnvifExchange& exchange) {
-            shared->gate.pass([&] { shared->hooks.observer(exchange); });
-        });
-    thread_ = std::thread([shared = shared_] { serve(shared); });
-}
-
-CameraCommands::~CameraCommands()
-{
-    {
-        const std::lock_guard lock(shared_->guard);
-        shared_->closing = true;
-        shared_->queue.clear();
-    }
-    shared_->changed.notify_all();
-    canceller_.cancel();
-    endWorker(thread_, *shared_, std::chrono::steady_clock::now() + JoinLimit);
+    if (hooks.observer)
+        queue_->client.setObserver(worker_.gated(std::move(hooks.observer)));
 }
 
 void CameraCommands::send(Kind kind, Command command)
 {
     {
-        const std::lock_guard lock(shared_->guard);
-        if (shared_->closing)
-            return;
-        std::deque<Shared::Queued>& queue = shared_->queue;
+        const std::lock_guard lock(queue_->guard);
+        std::deque<Queue::Queued>& commands = queue_->commands;
         if (kind != Kind::Setting)
-            std::erase_if(queue, [kind](const Shared::Queued& queued) {
+            std::erase_if(commands, [kind](const Queue::Queued& queued) {
                 return queued.kind == Kind::Move || queued.kind == kind;
             });
         if (kind == Kind::Stop)
-            queue.push_front({kind, std::move(command)});
+            commands.push_front({kind, std::move(command)});
         else
-            queue.push_back({kind, std::move(command)});
+            commands.push_back({kind, std::move(command)});
     }
-    shared_->changed.notify_all();
+    worker_.post([queue = queue_](Worker::Turn& turn) { sendNext(*queue, turn); });
 }
 
-CameraCommands::ToWindow CameraCommands::toWindow() const
+void CameraCommands::sendNext(Queue& queue, Worker::Turn& turn)
 {
-    return [shared = shared_](std::function<void()> function) { shared->post(std::move(function)); };
-}
-
-void CameraCommands::serve(const std::shared_ptr<Shared>& shared)
-{
-    for (;;) {
-        Command command;
-        {
-            std::unique_lock lock(shared->guard);
-            shared->changed.wait(lock, [&] { return shared->closing || !shared->queue.empty(); });
-            if (shared->closing)
-                break;
-            command = std::move(shared->queue.front().command);
-            shared->queue.pop_front();
-        }
-        try {
-            shared->client.setDeadline(std::chrono::steady_clock::now() + shared->timeout);
-            command(shared->client);
-        } catch (const std::exception& failure) {
-            const std::unique_lock lock(shared->guard);
-            if (shared->closing)
-                break; // cancelled as the camera goes: nobody is told
-            shared->post([failed = shared->hooks.failed, text = std::string(failure.what())] { failed(text); });
-        }
-    }
+    Command command;
     {
-        const std::lock_guard lock(shared->guard);
-        shared->ended = true;
+        const std::lock_guard lock(queue.guard);
+        if (queue.commands.empty())
+            return;
+        command = std::move(queue.commands.front().command);
+        queue.commands.pop_front();
     }
-    shared->changed.notify_all();
+    try {
+        queue.client.setDeadline(std::chrono::steady_clock::now() + queue.timeout);
+        command(queue.client);
+    } catch (const std::exception& failure) {
+        // Cancelled as the camera goes, nobody is told.
+        turn.toWindow([failed = queue.failed, text = std::string(failure.what())] { failed(text); });
+    }
 }

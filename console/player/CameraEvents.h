@@ -1,13 +1,13 @@
 #pragma once
 #include "OnvifClient.h"
+#include "Worker.h"
 
 #include <chrono>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
-// Reads one camera's events on a thread of its own: a PullPoint subscription
+// Reads one camera's events on a worker of its own: a PullPoint subscription
 // (CreatePullPointSubscription), PullMessages in a loop, each waiting up to
 // PullTimeout on the camera, the subscription renewed halfway to its
 // termination time. What the camera sends is bounded: at most MessageLimit
@@ -19,8 +19,7 @@
 // the events end: from then on nothing reaches the hooks.
 class CameraEvents {
 public:
-    // Hands a function to the window's thread to run there; never runs it.
-    using ToWindow = std::function<void(std::function<void()>)>;
+    using ToWindow = Worker::ToWindow;
 
     struct Hooks {
         ToWindow toWindow;
@@ -44,31 +43,27 @@ public:
     // at once empty or past MessageLimit.
     static constexpr std::chrono::seconds RenewalFloor{1};
     static constexpr std::chrono::seconds PullFloor{1};
-    // The longest the window waits for the thread once the events end; the
-    // subscription's Unsubscribe goes within it, from the ending thread.
-    static constexpr std::chrono::seconds JoinLimit{1};
-
     // `client` is the loop's own, cancelled apart from the camera's commands.
     CameraEvents(OnvifClient client, Timing timing, Hooks hooks);
-    // stop(), then waits for the thread until JoinLimit has passed since
-    // stop(); a thread still busy (its Unsubscribe unanswered) is left to
-    // end by itself within its own limit.
-    ~CameraEvents();
+    // stop(), then waits for the thread until Worker::JoinLimit has passed
+    // since stop(); a thread still busy (its Unsubscribe unanswered) is left
+    // to end by itself within its own limit. The subscription's Unsubscribe
+    // goes within that second, from the ending thread.
+    ~CameraEvents() = default;
     CameraEvents(const CameraEvents&) = delete;
     CameraEvents& operator=(const CameraEvents&) = delete;
 
     // Ends the pull under way at once; the thread unsubscribes and ends.
     // Returns without waiting, so the camera's other parts can end meanwhile.
-    void stop();
+    void stop() { worker_.stop(); }
 
 private:
-    struct Shared;
-    static void serve(const std::shared_ptr<Shared>& shared);
-    static void follow(Shared& shared);
+    // Subscribes, pulls and renews until the events end; `standing` is the
+    // subscription standing then, for the Unsubscribe.
+    static void follow(OnvifClient& client, const Timing& timing, const Hooks& hooks, Worker::Turn& turn,
+                       std::optional<OnvifSubscription>& standing);
+    static void serve(OnvifClient& client, const Timing& timing, const Hooks& hooks, Worker::Turn& turn);
 
-    std::shared_ptr<Shared> shared_;
     OnvifClient canceller_; // a copy: cancelling it cancels the loop's client
-    std::chrono::steady_clock::time_point stopped_;
-    bool stopping_ = false;
-    std::thread thread_;
+    Worker worker_;
 };

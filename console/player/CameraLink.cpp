@@ -23,8 +23,9 @@ TemplateFields cameraFields(const AddCameraArgs& camera)
 
 // The camera reported its stream at `linked.uri`: where it names another
 // host than the typed one, the rule decides which host it is opened at, and
-// the note says which and why.
-void chooseStreamHost(LinkedCamera& linked, const std::string& typedHost, StreamHost rule)
+// the note says which and why. The probe of the reported host ends with the
+// client's calls.
+void chooseStreamHost(LinkedCamera& linked, const std::string& typedHost, StreamHost rule, const OnvifClient& client)
 {
     const std::string reported = linked.uri;
     const std::optional<StreamAddress> address = StreamAddress::parse(reported);
@@ -36,7 +37,7 @@ void chooseStreamHost(LinkedCamera& linked, const std::string& typedHost, Stream
         return;
     std::string why = "StreamHost is typed";
     if (rule == StreamHost::Auto) {
-        const TcpReach reach = reachTcp(address->host, address->port, ReportedHostReach);
+        const TcpReach reach = reachTcp(address->host, address->port, ReportedHostReach, client.cancelToken());
         if (reach.connected())
             return;
         why = address->hostAndPort() + " cannot be reached (" + reach.why + ")";
@@ -155,7 +156,7 @@ LinkedCamera locateStream(const AddCameraArgs& camera, const StreamingSettings& 
     // The media server is not part of the bench: without a relay the
     // picture comes from the camera, and says so.
     linked.source = throughServer ? "camera (no relay set)" : "camera";
-    chooseStreamHost(linked, camera.networkIP, settings.streamHost);
+    chooseStreamHost(linked, camera.networkIP, settings.streamHost, client);
     return linked;
 }
 

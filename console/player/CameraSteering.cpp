@@ -35,6 +35,7 @@ const T& needed(const Asked<T>& asked, const std::string& command)
 struct CameraSteering::OnThread {
     CameraAbilities abilities;
     std::string touring; // the preset tour a patrol started, until a stop
+    std::optional<std::int16_t> compressionSent; // once the camera took it
 };
 
 CameraSteering::CameraSteering(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
@@ -45,11 +46,8 @@ CameraCommands& CameraSteering::start(OnvifClient client, std::chrono::seconds t
                                       std::function<void(const OnvifExchange&)> observer)
 {
     release();
-    news_ = std::make_unique<QObject>();
     CameraCommands::Hooks hooks;
-    hooks.toWindow = [news = news_.get()](std::function<void()> function) {
-        QMetaObject::invokeMethod(news, std::move(function), Qt::QueuedConnection);
-    };
+    hooks.toWindow = news_.open();
     hooks.failed = [this](const std::string& failure) { note_(failure); };
     hooks.observer = std::move(observer);
     timeout_ = timeout;
@@ -72,10 +70,9 @@ void CameraSteering::release()
 {
     // The thread first: once it is gone (or shut off), no news can follow.
     commands_.reset();
-    news_.reset();
+    news_.close();
     onThread_.reset();
     camera_.reset();
-    compressionSent_.reset();
 }
 
 void CameraSteering::send(const char* what, Kind kind, Steer command)
@@ -145,15 +142,19 @@ void CameraSteering::patrol()
          });
 }
 
+// Compared with the level sent last on the command thread, in turn with the
+// other commands: a send that failed is tried again with the next level.
 void CameraSteering::setCompression(std::int16_t level)
 {
-    if (!camera_ || compressionSent_ == level)
+    if (!camera_)
         return;
     if (!camera_->onvif || !commands_)
         throw Failure("The camera " + camera_->name + " offers no encoder settings (SetVideoEncoderConfiguration)");
-    compressionSent_ = level;
-    commands_->send(Kind::Setting, [quality = level * QualityPerLevel, state = onThread_](OnvifClient& client) {
-        client.setEncoderQuality(needed(state->abilities.encoder, "set the compression"), quality);
+    commands_->send(Kind::Setting, [level, state = onThread_](OnvifClient& client) {
+        if (state->compressionSent == level)
+            return;
+        client.setEncoderQuality(needed(state->abilities.encoder, "set the compression"), level * QualityPerLevel);
+        state->compressionSent = level;
     });
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 #include "CameraCommands.h"
 #include "CameraLink.h"
-
-#include <QObject>
+#include "WindowNews.h"
 
 #include <chrono>
 #include <cstdint>
@@ -46,7 +45,7 @@ public:
     void cruise();
     void patrol();
     // 1 (coarsest) to 5 (finest): the encoder quality twice that, sent only
-    // when it differs from the level sent last.
+    // when it differs from the level the camera took last.
     void setCompression(std::int16_t level);
     // -5 to 5, 0 the default.
     void setSpeed(std::int16_t speed) { speed_ = speed; }
@@ -63,12 +62,11 @@ private:
     void send(const char* what, CameraCommands::Kind kind, Steer command);
 
     std::function<void(const std::string&)> note_;
+    // The command thread's news, closed once the thread is gone (or shut off).
+    WindowNews news_;
     std::unique_ptr<CameraCommands> commands_;
     std::chrono::seconds timeout_{0};
     std::shared_ptr<OnThread> onThread_;
-    // The command thread's news is delivered to this object, and dies with it.
-    std::unique_ptr<QObject> news_;
     std::optional<LinkedCamera> camera_;
-    std::optional<std::int16_t> compressionSent_;
     std::int16_t speed_ = 0;
 };

@@ -19,18 +19,7 @@ void CameraTalk::start()
 {
     if (session_)
         return;
-    sessionNews_ = std::make_unique<QObject>();
-    QObject* news = sessionNews_.get();
-    // Runs on the window's thread, while this session's news is current.
-    const auto deliver = [this, news](std::function<void()> change) {
-        QMetaObject::invokeMethod(
-            news,
-            [this, news, change = std::move(change)] {
-                if (sessionNews_.get() == news)
-                    change();
-            },
-            Qt::QueuedConnection);
-    };
+    const Worker::ToWindow deliver = sessionNews_.open();
     TalkSession::Listener listener;
     listener.talking = [this, deliver](const std::string& encoding) {
         deliver([this, encoding] {
@@ -50,7 +39,7 @@ void CameraTalk::start()
     try {
         session_ = sessions.open(uri_, account_, password_, source_, std::move(listener));
     } catch (...) {
-        sessionNews_.reset();
+        sessionNews_.close();
         throw;
     }
     told_("talk opened", "asking for the back channel");
@@ -62,7 +51,7 @@ void CameraTalk::stop()
         return;
     // The session's threads have ended once it is gone; then its news.
     session_.reset();
-    sessionNews_.reset();
+    sessionNews_.close();
     told_("talk stopped", "ok");
     if (talking_) {
         talking_ = false;
@@ -73,8 +62,7 @@ void CameraTalk::stop()
 void CameraTalk::end(const std::string& why)
 {
     session_.reset();
-    // This runs from the session's news: it goes once the call has returned.
-    sessionNews_.release()->deleteLater();
+    sessionNews_.close();
     told_("talk ended", why);
     const bool wasTalking = talking_;
     talking_ = false;

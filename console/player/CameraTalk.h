@@ -1,5 +1,6 @@
 #pragma once
 #include "TalkSession.h"
+#include "WindowNews.h"
 
 #include <QObject>
 
@@ -49,8 +50,8 @@ private:
     std::string account_;
     std::string password_;
     std::unique_ptr<TalkSession> session_;
-    // The session's news is delivered to this object and dies with it, so
-    // nothing of an ended session reaches the window.
-    std::unique_ptr<QObject> sessionNews_;
+    // The session's news: closed with it, so nothing of an ended session
+    // reaches the window.
+    WindowNews sessionNews_;
     bool talking_ = false;
 };

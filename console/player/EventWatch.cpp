@@ -17,12 +17,10 @@ std::string itemsText(const OnvifEventMessage::Items& items)
 
 EventWatch::EventWatch(OnvifClient client, CameraEvents::Timing timing, const LinkTrace& trace, std::string camera,
                        Hooks hooks)
-    : trace_(trace), camera_(std::move(camera)), hooks_(std::move(hooks)), news_(std::make_unique<QObject>())
+    : trace_(trace), camera_(std::move(camera)), hooks_(std::move(hooks))
 {
     CameraEvents::Hooks events;
-    events.toWindow = [news = news_.get()](std::function<void()> function) {
-        QMetaObject::invokeMethod(news, std::move(function), Qt::QueuedConnection);
-    };
+    events.toWindow = news_.open();
     events.message = [this](const OnvifEventMessage& message) { take(message); };
     events.told = [this](const std::string& what, const std::string& outcome) {
         if (what == "events subscribed")
@@ -33,13 +31,6 @@ EventWatch::EventWatch(OnvifClient client, CameraEvents::Timing timing, const Li
     };
     events.observer = trace.exchangeObserver();
     events_ = std::make_unique<CameraEvents>(std::move(client), timing, std::move(events));
-}
-
-EventWatch::~EventWatch()
-{
-    // The thread first: once it is gone (or shut off), no news can follow.
-    events_.reset();
-    news_.reset();
 }
 
 void EventWatch::take(const OnvifEventMessage& message)

@@ -1,8 +1,7 @@
 #pragma once
 #include "CameraEvents.h"
 #include "MotionState.h"
-
-#include <QObject>
+#include "WindowNews.h"
 
 #include <functional>
 #include <memory>
@@ -26,8 +25,8 @@ public:
     // `client` is the events' own copy of the camera's client.
     EventWatch(OnvifClient client, CameraEvents::Timing timing, const LinkTrace& trace, std::string camera,
                Hooks hooks);
-    // Ends the events within CameraEvents::JoinLimit of stop() (or of now).
-    ~EventWatch();
+    // Ends the events within Worker::JoinLimit of stop() (or of now).
+    ~EventWatch() = default;
     EventWatch(const EventWatch&) = delete;
     EventWatch& operator=(const EventWatch&) = delete;
 
@@ -43,7 +42,7 @@ private:
     const std::string camera_;
     Hooks hooks_;
     MotionState motion_;
-    // The events' news is delivered to this object, and dies with it.
-    std::unique_ptr<QObject> news_;
+    // The events' news, closed once their thread is gone (or shut off).
+    WindowNews news_;
     std::unique_ptr<CameraEvents> events_;
 };

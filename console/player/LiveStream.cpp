@@ -58,19 +58,15 @@ void LiveStream::close()
 void LiveStream::openSession()
 {
     closeSession();
-    sessionNews_ = std::make_unique<QObject>();
-    QObject* news = sessionNews_.get();
+    const Worker::ToWindow toWindow = sessionNews_.open();
     StreamSession::Listener listener;
-    listener.connected = [this, news] {
-        QMetaObject::invokeMethod(
-            news,
-            [this] {
-                state_ = PlayerStatus::Stream::Open;
-                emit changed();
-            },
-            Qt::QueuedConnection);
+    listener.connected = [this, toWindow] {
+        toWindow([this] {
+            state_ = PlayerStatus::Stream::Open;
+            emit changed();
+        });
     };
-    listener.frame = [this, news](VideoFrame frame) {
+    listener.frame = [this, toWindow](VideoFrame frame) {
         {
             const std::lock_guard lock(newestGuard_);
             newest_ = std::move(frame);
@@ -78,11 +74,9 @@ void LiveStream::openSession()
                 return;
             showPending_ = true;
         }
-        QMetaObject::invokeMethod(news, [this] { showNewest(); }, Qt::QueuedConnection);
+        toWindow([this] { showNewest(); });
     };
-    listener.lost = [this, news](const std::string& why) {
-        QMetaObject::invokeMethod(news, [this, why] { lose(why); }, Qt::QueuedConnection);
-    };
+    listener.lost = [this, toWindow](const std::string& why) { toWindow([this, why] { lose(why); }); };
     told_("stream opened", "connecting");
     StreamSessions& sessions = sessions_ ? *sessions_ : StreamSessions::module();
     session_ = sessions.open(uri_, account_, password_, answerWithin_, std::move(listener));
@@ -101,7 +95,7 @@ void LiveStream::closeSession()
 {
     // The session's threads have ended once it is gone; then its news.
     session_.reset();
-    sessionNews_.reset();
+    sessionNews_.close();
     stall_.stop();
     const std::lock_guard lock(newestGuard_);
     newest_ = {};

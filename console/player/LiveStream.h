@@ -3,6 +3,7 @@
 #include "PlayerStatus.h"
 #include "RetryDelay.h"
 #include "StreamSession.h"
+#include "WindowNews.h"
 
 #include <QObject>
 #include <QSize>
@@ -88,9 +89,9 @@ private:
     std::chrono::seconds keepCoded_{10};
 
     std::unique_ptr<StreamSession> session_;
-    // The session's news is delivered to this object and dies with it, so
-    // nothing of a closed session reaches the window.
-    std::unique_ptr<QObject> sessionNews_;
+    // The session's news: closed with it, so nothing of a closed session
+    // reaches the window.
+    WindowNews sessionNews_;
     PlayerStatus::Stream state_ = PlayerStatus::Stream::Closed;
 
     // The newest frame from the pipeline, and whether the window has been

@@ -76,10 +76,7 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
     connect(&talk_, &CameraTalk::noted, this, &StreamingPlayer::setNote);
     if (!settings_.motionAlarmTo.empty())
         alarms_ = std::make_unique<AlarmLineSender>(
-            settings_.motionAlarmTo,
-            [this](std::function<void()> told) {
-                QMetaObject::invokeMethod(this, std::move(told), Qt::QueuedConnection);
-            },
+            settings_.motionAlarmTo, alarmNews_.open(),
             [this](const std::string& line, const std::string& failure) {
                 const AlarmLineSender::Unsent unsent = alarms_->unsent();
                 trace_->event("alarm line", failure.empty() ? "sent" : failure, camera_ ? camera_->name : std::string(),

@@ -7,6 +7,7 @@
 #include "PlayerControl.h"
 #include "PlayerStatus.h"
 #include "StreamingSettings.h"
+#include "WindowNews.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +42,31 @@ struct OnvifCamera;
 // stream opens (or with the exchange's failure); what the camera can do is
 // asked after that on the same thread, ahead of the camera's later commands;
 // a camera that goes takes at most a second.
+//
+// The threads of one camera, and what each owns:
+// - the window's (the application's): this player and its parts, and
+//   everything the status line and the picture show. Every other thread
+//   hands it results as news (WindowNews): each part opens a round for its
+//   thread or session and closes it as that goes, so nothing of a camera
+//   gone runs here.
+// - the command thread (a Worker of CameraCommands, through CameraSteering):
+//   the add's exchange, the questions of what the camera can do and the
+//   commands, with its own copy of the ONVIF client and what the commands
+//   know of the camera (its abilities, the tour patrolled, the compression
+//   level the camera took).
+// - the events' thread (a Worker of CameraEvents, through EventWatch): the
+//   subscription, its pulls and renewals and the Unsubscribe at the end,
+//   with a copy of the client cancelled on its own.
+// - talk (CameraTalk): the threads of its TalkSession in the stream module,
+//   GStreamer's, which own the back channel's pipelines and look for the
+//   capture device.
+// - the stream (LiveStream): the threads of its StreamSession, GStreamer's,
+//   which own the pipeline and hand the newest frame over under a lock; a
+//   failed connection is probed on a Worker of the session's.
+// Besides, one Worker for the whole player sends the alarm lines. A Worker
+// that stops ends its call in flight and is waited for at most a second;
+// one still busy is let go, and what it would still tell reaches nothing:
+// the ONVIF exchanges it shows the trace pass a gate closed as it goes.
 class StreamingPlayer : public QWidget, public PlayerControl, public EvidenceSource {
     Q_OBJECT
 public:
@@ -133,6 +159,7 @@ private:
     std::string location_; // the camera's, in its alarm lines
     std::unique_ptr<CameraSteering> steering_;
     std::unique_ptr<EventWatch> events_;
+    WindowNews alarmNews_; // what became of each alarm line
     std::unique_ptr<AlarmLineSender> alarms_; // with MotionAlarmTo set
     std::chrono::steady_clock::time_point droppedTold_; // when a dropped alarm line was last traced
     LiveStream stream_;

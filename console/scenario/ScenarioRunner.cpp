@@ -231,7 +231,7 @@ void ScenarioRunner::act(const Step& step)
         c.presets.SendPatrolList();
     } else if (a == "send-alarm") {
         sendAlarmLine(AlarmTarget::parse(valueOr(step, "to", "")), alarmLineBytes(valueOr(step, "location", "")),
-                      AlarmLineSender::Timeout, -1);
+                      AlarmLineSender::Timeout, nullptr);
     } else if (a == "listen-alarms") {
         alarms_.reset();
         alarmsWaitedFor_ = 0;

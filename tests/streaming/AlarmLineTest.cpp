@@ -3,15 +3,17 @@
 // and each way a line does not get there.
 #include "AlarmLine.h"
 #include "AlarmLogs.h"
+#include "FailureOf.h"
+#include "HttpTransport.h"
 #include "JobsimProcess.h"
 #include "LoopbackPort.h"
+#include "WaitForEvents.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,59 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string failureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return {};
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-
-// A loopback port whose accept queue is full: a connection to it is never
-// made, the camera's stand-in for a listener that does not answer.
-class FullPort {
-public:
-    FullPort()
-    {
-        listener_ = bindLoopback(port_);
-        ::listen(listener_, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port_);
-        // The one connection the queue holds.
-        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~FullPort()
-    {
-        ::close(filler_);
-        ::close(listener_);
-    }
-    FullPort(const FullPort&) = delete;
-    FullPort& operator=(const FullPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    std::uint16_t port_ = 0;
-    int listener_ = -1;
-    int filler_ = -1;
-};
 
 TEST(AlarmTarget, TakesHostAndPortAndRefusesAnythingElse)
 {
@@ -143,8 +92,8 @@ TEST_F(AlarmLineToJobsim, EachLineArrivesOnItsOwnConnectionAsPindrelSendsIt)
         SCOPED_TRACE(c.location);
         const std::size_t before = alarmsLogged(log).size();
         EXPECT_EQ(alarmLine(c.location), std::string("CH:") + c.location + "#AD:1");
-        sendAlarmLine(target, alarmLineBytes(c.location), 5s, -1);
-        ASSERT_TRUE(waitFor([&] { return alarmsLogged(log).size() > before; }));
+        sendAlarmLine(target, alarmLineBytes(c.location), 5s, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return alarmsLogged(log).size() > before; }));
         const QJsonObject logged = alarmsLogged(log).back();
         EXPECT_EQ(logged["alarm"].toString().toStdString(), std::string("CH:") + c.logged + "#AD:1");
         EXPECT_EQ(logged["location"].toString().toStdString(), c.logged);
@@ -156,20 +105,21 @@ TEST(AlarmLine, EachWayALineDoesNotGetThereIsNamedWithItsTarget)
 {
     const RefusingPort refusing;
     const FullPort full;
-    const int stop = ::eventfd(0, EFD_CLOEXEC);
-    const int stopped = ::eventfd(1, EFD_CLOEXEC); // readable from the start
+    HttpCancel stop;
+    HttpCancel stopped;
+    stopped.cancel();
     struct Case {
         const char* name;
         AlarmTarget target;
-        int stop;
+        HttpCancel* stop;
         const char* cause;
     };
     const std::string refusingPort = std::to_string(refusing.port());
     const std::string fullPort = std::to_string(full.port());
     const Case cases[] = {
-        {"refused", {"127.0.0.1", refusingPort}, stop, "refused"},
-        {"never answered", {"127.0.0.1", fullPort}, stop, "no connection within 1 s"},
-        {"given up", {"127.0.0.1", fullPort}, stopped, "given up"},
+        {"refused", {"127.0.0.1", refusingPort}, &stop, "refused"},
+        {"never answered", {"127.0.0.1", fullPort}, &stop, "no connection within 1 s"},
+        {"given up", {"127.0.0.1", fullPort}, &stopped, "given up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +131,6 @@ TEST(AlarmLine, EachWayALineDoesNotGetThereIsNamedWithItsTarget)
             << failure;
         EXPECT_NE(failure.find(c.cause), std::string::npos) << failure;
     }
-    ::close(stop);
-    ::close(stopped);
 }
 
 // The sender's thread sends in turn and tells each outcome; as the player
@@ -205,13 +153,13 @@ TEST_F(AlarmLineToJobsim, TheSenderTellsEachOutcomeAndGoesWithoutWaitingOnTheLis
         AlarmLineSender sender("127.0.0.1:" + std::to_string(jobsim.alarmPort()), runThere, record);
         sender.send("Gate 1");
         sender.send("Yard");
-        ASSERT_TRUE(waitFor([&] { return toldCount() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return toldCount() == 2; }));
     }
     EXPECT_EQ(told[0], (std::pair<std::string, std::string>("CH:Gate 1#AD:1", "")));
     EXPECT_EQ(told[1], (std::pair<std::string, std::string>("CH:Yard#AD:1", "")));
     // jobsim serves each connection on a thread of its own: its log may
     // hold them in either order.
-    ASSERT_TRUE(waitFor([&] { return alarmsLogged(log).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return alarmsLogged(log).size() == 2; }));
     std::set<QString> arrived;
     for (const QJsonObject& alarm : alarmsLogged(log))
         arrived.insert(alarm["location"].toString());
@@ -220,7 +168,7 @@ TEST_F(AlarmLineToJobsim, TheSenderTellsEachOutcomeAndGoesWithoutWaitingOnTheLis
     const FullPort full;
     auto sender = std::make_unique<AlarmLineSender>("127.0.0.1:" + std::to_string(full.port()), runThere, record);
     sender->send("Dock");
-    ASSERT_TRUE(waitFor([&] { return hasConnectionTo(full.port(), TcpState::SynSent); }, 5s)) << "the line never got under way";
+    ASSERT_TRUE(waitUntil([&] { return hasConnectionTo(full.port(), TcpState::SynSent); }, 5s)) << "the line never got under way";
     const auto started = Clock::now();
     sender.reset();
     EXPECT_LT(Clock::now() - started, 500ms);

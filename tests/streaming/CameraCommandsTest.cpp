@@ -191,7 +191,7 @@ TEST(CameraCommands, ACameraThatGoesIsLetGoWithinASecond)
         ASSERT_TRUE(started->waitFor(1));
         const auto removing = Clock::now();
         commands.reset();
-        EXPECT_LT(Clock::now() - removing, CameraCommands::JoinLimit + 500ms);
+        EXPECT_LT(Clock::now() - removing, Worker::JoinLimit + 500ms);
         latch->open();
         EXPECT_TRUE(ended->waitFor(1));
         EXPECT_TRUE(window->entries().empty()) << window->entries().front();

@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -150,6 +151,35 @@ TEST(CameraLink, AStreamReportedAtAnotherHostIsOpenedWhereStreamHostSays)
         EXPECT_EQ(linked.source, c.source);
         EXPECT_EQ(linked.addressNote, c.note);
     }
+}
+
+// The camera goes while the host it reported is probed, which takes no
+// connection: the probe ends with the client's calls, not at its time-out.
+TEST(CameraLink, TheProbeOfTheReportedHostEndsWithTheClientsCalls)
+{
+    const CamsimProcess camsim(1, {"--report-host", "127.0.0.2"});
+    const std::string typed = camsim.camera(0).subUri;
+    const auto rtspPort = static_cast<std::uint16_t>(std::stoi(typed.substr(std::string("rtsp://127.0.0.1:").size())));
+    const FullPort unanswered("127.0.0.2", rtspPort);
+    StreamingSettings settings;
+    settings.streamHost = StreamHost::Auto;
+    const AddCameraArgs camera = cameraAt(camsim.onvifPort());
+    OnvifClient client(OnvifCamera{camera.networkIP, camera.networkPort, camera.account, camera.password});
+    std::thread removing([canceller = client, rtspPort]() mutable {
+        const auto limit = std::chrono::steady_clock::now() + ReportedHostReach;
+        while (!hasConnectionTo(rtspPort, TcpState::SynSent, "127.0.0.2")
+               && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        canceller.cancel();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const LinkedCamera linked = linkCamera(camera, settings, client);
+    const auto spent = std::chrono::steady_clock::now() - started;
+    removing.join();
+    EXPECT_NE(linked.addressNote.find("127.0.0.2:" + std::to_string(rtspPort) + " cannot be reached (given up)"),
+              std::string::npos)
+        << linked.addressNote;
+    EXPECT_LT(spent, ReportedHostReach - std::chrono::milliseconds(500));
 }
 
 // The pieces of an address the player takes apart: the host to replace and

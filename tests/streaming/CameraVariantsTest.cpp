@@ -159,6 +159,10 @@ TEST(CameraAbilities, AQuestionLeftUnansweredIsNamedByTheCommandThatNeedsIt)
             << camera.status();
         const std::string status = camera.status();
         EXPECT_EQ(status.substr(status.size() - std::min(status.size(), c.note.size())), c.note) << status;
+        // A command that failed is not taken as done: asked again, it is tried again.
+        c.command(camera.binding);
+        EXPECT_TRUE(waitUntil([&] { return camera.status().find("Cannot ") != std::string::npos; }))
+            << "not tried again: " << camera.status();
         // The other questions were answered in their own time: the head
         // still steps by its distance.
         camera.binding.setPlaying(true);

@@ -3,7 +3,7 @@
 // microphone's stand-in where this machine has no capture device) arrives at
 // 1 kHz while talk is on, and nothing after Talk(false). A camera whose RTSP
 // server has no back channel (GStreamer's own RTSP server, serving a picture
-// only) releases talk with "W0083" after the call, as before.
+// only) releases talk with "W0083" once the call has returned.
 // GLib's headers before Qt's, whose "signals" they use as a name.
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
@@ -26,7 +26,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -59,7 +58,7 @@ std::string entriesOf(const Trace& trace, TraceEntry::Kind kind)
 }
 
 class PlayerTalk : public testing::Test {
-protected:
+public:
     void start(TalkSource source, const std::function<void(StreamingSettings&)>& tune = {})
     {
         StreamingSettings settings;
@@ -102,63 +101,63 @@ std::vector<QJsonObject> backChannels(const QString& log)
     return sessions;
 }
 
+// Talks to camsim for two and a half seconds: camsim hears 1 kHz while talk
+// is on, and nothing after Talk(false). `note`: what the status line and the
+// trace tell while talking.
+void talksAt1kHz(PlayerTalk& test, TalkSource source, const char* note)
+{
+    const CamsimProcess camsim(1, {"--log", test.camsimLog.toStdString(), "--stream", "160x120@5"});
+    test.start(source);
+    test.add(camsim.onvifPort());
+    const std::size_t sessionsBefore = backChannels(test.camsimLog).size();
+    test.binding->talk(true);
+    ASSERT_TRUE(waitUntil([&] { return test.talking(); }))
+        << test.status() << "\n" << entriesOf(test.trace, TraceEntry::Kind::Stream);
+    const auto talkingSince = Clock::now();
+    if (note) {
+        EXPECT_TRUE(test.player->statusLine().contains(note)) << test.status();
+        EXPECT_NE(entriesOf(test.trace, TraceEntry::Kind::Stream).find(note), std::string::npos);
+    }
+    // The talk itself: two and a half seconds of it.
+    waitUntil([&] { return Clock::now() - talkingSince >= 2500ms; }, 5s);
+    test.binding->talk(false);
+    const double talked = std::chrono::duration<double>(Clock::now() - talkingSince).count();
+    EXPECT_FALSE(test.talking()) << test.status();
+
+    ASSERT_TRUE(waitUntil([&] { return backChannels(test.camsimLog).size() == sessionsBefore + 1; }))
+        << "camsim logged no end of the back channel";
+    const QJsonObject heard = backChannels(test.camsimLog).back();
+    EXPECT_EQ(heard["backchannel"].toString(), "/camera1/main");
+    EXPECT_GE(heard["seconds"].toDouble(), 2.0);
+    EXPECT_LE(heard["seconds"].toDouble(), talked + 0.5) << "sound went on after Talk(false)";
+    const QJsonArray seconds = heard["each_second"].toArray();
+    ASSERT_GE(seconds.size(), 2);
+    for (const auto& second : seconds) {
+        const QJsonObject measured = second.toObject();
+        if (measured["seconds"].toDouble() < 0.99)
+            continue; // a last part-second
+        EXPECT_NEAR(measured["frequency_hz"].toDouble(), 1000, 20);
+        EXPECT_GT(measured["level_dbfs"].toDouble(), -20);
+    }
+    // The camera's picture ends with it; by then no other back channel came.
+    test.binding->removeCameras();
+    EXPECT_TRUE(waitUntil([&] { return linesWith(test.camsimLog, {"\"rtsp\":"}) > 0; }));
+    EXPECT_EQ(backChannels(test.camsimLog).size(), sessionsBefore + 1);
+    EXPECT_TRUE(test.codes.empty()) << "talk was released: " << test.codes.front();
+    test.player.reset();
+}
+
 TEST_F(PlayerTalk, TheToneReachesTheCameraAt1kHzWhileTalkIsOnAndNothingAfter)
 {
-    const CamsimProcess camsim(1, {"--log", camsimLog.toStdString(), "--stream", "160x120@5"});
-    struct Case {
-        const char* name;
-        TalkSource source;
-        const char* note; // nullptr: none
-    };
-    const Case cases[] = {
-        {"tone", TalkSource::Tone, nullptr},
-        {"microphone, none here", TalkSource::Microphone, "no capture device"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.source == TalkSource::Microphone && hasCaptureDevice()) {
-            std::cout << "This machine has a capture device: its sound is not the tone checked here.\n";
-            continue;
-        }
-        start(c.source);
-        add(camsim.onvifPort());
-        const std::size_t sessionsBefore = backChannels(camsimLog).size();
-        binding->talk(true);
-        ASSERT_TRUE(waitUntil([&] { return talking(); }))
-            << status() << "\n" << entriesOf(trace, TraceEntry::Kind::Stream);
-        const auto talkingSince = Clock::now();
-        if (c.note) {
-            EXPECT_TRUE(player->statusLine().contains(c.note)) << status();
-            EXPECT_NE(entriesOf(trace, TraceEntry::Kind::Stream).find(c.note), std::string::npos);
-        }
-        // The talk itself: two and a half seconds of it.
-        waitUntil([&] { return Clock::now() - talkingSince >= 2500ms; }, 5s);
-        binding->talk(false);
-        const double talked = std::chrono::duration<double>(Clock::now() - talkingSince).count();
-        EXPECT_FALSE(talking()) << status();
+    talksAt1kHz(*this, TalkSource::Tone, nullptr);
+}
 
-        ASSERT_TRUE(waitUntil([&] { return backChannels(camsimLog).size() == sessionsBefore + 1; }))
-            << "camsim logged no end of the back channel";
-        const QJsonObject heard = backChannels(camsimLog).back();
-        EXPECT_EQ(heard["backchannel"].toString(), "/camera1/main");
-        EXPECT_GE(heard["seconds"].toDouble(), 2.0);
-        EXPECT_LE(heard["seconds"].toDouble(), talked + 0.5) << "sound went on after Talk(false)";
-        const QJsonArray seconds = heard["each_second"].toArray();
-        ASSERT_GE(seconds.size(), 2);
-        for (const auto& second : seconds) {
-            const QJsonObject measured = second.toObject();
-            if (measured["seconds"].toDouble() < 0.99)
-                continue; // a last part-second
-            EXPECT_NEAR(measured["frequency_hz"].toDouble(), 1000, 20);
-            EXPECT_GT(measured["level_dbfs"].toDouble(), -20);
-        }
-        // The camera's picture ends with it; by then no other back channel came.
-        binding->removeCameras();
-        EXPECT_TRUE(waitUntil([&] { return linesWith(camsimLog, {"\"rtsp\":"}) > 0; }));
-        EXPECT_EQ(backChannels(camsimLog).size(), sessionsBefore + 1);
-        EXPECT_TRUE(codes.empty()) << "talk was released: " << codes.front();
-        player.reset();
-    }
+// Without a capture device the microphone's stand-in is the tone, with a note.
+TEST_F(PlayerTalk, WithoutACaptureDeviceTheMicrophoneSendsTheToneAndSaysSo)
+{
+    if (hasCaptureDevice())
+        GTEST_SKIP() << "This machine has a capture device: its sound is not the tone checked here.";
+    talksAt1kHz(*this, TalkSource::Microphone, "no capture device");
 }
 
 // GStreamer's RTSP server with one JPEG picture and no back channel: it

@@ -372,14 +372,16 @@ TEST_F(StreamingPlayerTest, TheStatusLineShowsTheFrameRate)
     }
 }
 
-TEST_F(StreamingPlayerTest, TalkWithoutABackChannelIsReleasedAfterTheCall)
+// A camera without a back channel: PlayerTalk (camsim's streams all take one).
+TEST_F(StreamingPlayerTest, TalkWithoutACameraIsReleasedAfterTheCall)
 {
-    std::vector<std::string> codes;
-    player.setMessageSink([&](const std::string& code, const std::string&) { codes.push_back(code); });
+    std::vector<std::string> released;
+    player.setMessageSink(
+        [&](const std::string& code, const std::string& why) { released.push_back(code + ": " + why); });
     binding.talk(true);
-    EXPECT_TRUE(codes.empty()) << "raised from the event loop, not within the call";
-    EXPECT_TRUE(waitUntil([&] { return !codes.empty(); }, 2s));
-    EXPECT_EQ(codes, std::vector<std::string>{"W0083"});
+    EXPECT_TRUE(released.empty()) << "raised from the event loop, not within the call";
+    EXPECT_TRUE(waitUntil([&] { return !released.empty(); }, 2s));
+    EXPECT_EQ(released, std::vector<std::string>{"W0083: No camera to talk to"});
 }
 
 std::string tourState(int port)
@@ -664,10 +666,16 @@ TEST_F(LoggedCamera, CompressionSetsTheEncodersQualityOncePerLevel)
         const char* quality;
         int sent; // SetVideoEncoderConfiguration calls so far
     };
+    int homes = 0;
     for (const Case& c : {Case{3, "6", 1}, Case{3, "6", 1}, Case{5, "10", 2}, Case{1, "2", 3}}) {
         SCOPED_TRACE(c.level);
         binding.setCompression(c.level);
-        EXPECT_TRUE(waitUntil([&] { return logged("SetVideoEncoderConfiguration") == c.sent; }));
+        // Commands go in turn: once the camera has the home that follows,
+        // the level's command has been sent, or found the level sent already.
+        binding.home(1);
+        ++homes;
+        ASSERT_TRUE(waitUntil([&] { return logged("GotoHome") == homes; }));
+        EXPECT_EQ(logged("SetVideoEncoderConfiguration"), c.sent);
         EXPECT_EQ(quality(), c.quality);
     }
     EXPECT_EQ(logged("SetVideoEncoderConfiguration"), 3);

@@ -38,13 +38,30 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// A loopback address and port whose accept queue is full: a connection to
+// it is never made (its SYN goes unanswered), the stand-in for a host that
+// does not answer.
+class FullPort {
+public:
+    explicit FullPort(const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+    ~FullPort();
+    FullPort(const FullPort&) = delete;
+    FullPort& operator=(const FullPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_;
+    int filler_;
+    std::uint16_t port_ = 0;
+};
+
 // The states of a TCP connection that tests wait for, as the kernel numbers
 // them in /proc/net/tcp.
 enum class TcpState { Established = 1, SynSent = 2 };
 
-// Whether this machine has a TCP connection to 127.0.0.1:port in that state:
+// Whether this machine has a TCP connection to address:port in that state:
 // a connection being made (SynSent) or a request under way (Established).
-bool hasConnectionTo(std::uint16_t port, TcpState state);
+bool hasConnectionTo(std::uint16_t port, TcpState state, const std::string& address = "127.0.0.1");
 // The local ends ("0100007F:A1B2") of this machine's TCP connections to
-// 127.0.0.1:port in that state: a connection is told apart from those before it.
-std::set<std::string> connectionsTo(std::uint16_t port, TcpState state);
+// address:port in that state: a connection is told apart from those before it.
+std::set<std::string> connectionsTo(std::uint16_t port, TcpState state, const std::string& address = "127.0.0.1");

@@ -5,18 +5,51 @@
 
 #include <httplib.h>
 
-#include <csignal>
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdint>
+#include <ctime>
 
 namespace {
 
+// Holds SIGPIPE back on this thread while the library writes, and drops one
+// raised meanwhile: a request cancelled from another thread has its socket
+// shut down, and the library's next write to it would end the process
+// (it writes without MSG_NOSIGNAL). The write fails with EPIPE instead and
+// the request ends as cancelled; how the program handles the signal is its
+// own, set in its main.
+class QuietPipes {
+public:
+    QuietPipes()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+        sigset_t pending;
+        sigpending(&pending);
+        waiting_ = sigismember(&pending, SIGPIPE) == 1; // not ours to drop
+    }
+    ~QuietPipes()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        const timespec now{};
+        if (!waiting_ && sigismember(&pending, SIGPIPE) == 1)
+            sigtimedwait(&pipe_, nullptr, &now);
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    QuietPipes(const QuietPipes&) = delete;
+    QuietPipes& operator=(const QuietPipes&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t before_;
+    bool waiting_ = false;
+};
+
 class HttplibTransport : public HttpTransport {
 public:
-    // A request cancelled from another thread has its socket shut down; the
-    // library's next write to it would raise SIGPIPE, which ends the process.
-    // Ignored, the write fails with EPIPE and the request ends as cancelled.
-    HttplibTransport() { std::signal(SIGPIPE, SIG_IGN); }
-
     HttpOutcome post(const HttpRequest& request, HttpCancel* cancel) override
     {
         HttpOutcome outcome;
@@ -61,7 +94,11 @@ public:
         };
         httplib::Response answer;
         httplib::Error error = httplib::Error::Success;
-        const bool answered = client.send(post, answer, error);
+        bool answered = false;
+        {
+            const QuietPipes quiet;
+            answered = client.send(post, answer, error);
+        }
         if (cancel)
             cancel->release();
         if (!answered) {

@@ -68,6 +68,9 @@ public:
     // call, as cancelled: for a camera that is going away. Any thread. The
     // client's copies are cancelled with it, but not those of withOwnCancel().
     void cancel();
+    // What cancel() ends: for a connection of the caller's own, on this
+    // client's thread, that must end with its calls.
+    HttpCancel* cancelToken() const { return cancel_.get(); }
     // Told of every exchange, failed ones and those asked again included,
     // and of what the client assumed where the camera did not say (the clock).
     void setObserver(std::function<void(const OnvifExchange&)> observer);

@@ -5,9 +5,11 @@
 
 #include "Failure.h"
 #include "GstEvidence.h"
+#include "HttpTransport.h"
 #include "RtspsrcTeardownRace.h"
 #include "StreamAddress.h"
 #include "TcpReach.h"
+#include "Worker.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -105,6 +107,27 @@ public:
     }
     std::string ended() const { return road() + "the camera ended the stream"; }
 
+    // The library says only that it could not connect: a connection of our
+    // own (connectFailure) tells refused from unreachable.
+    static bool couldNotConnect(const GError& error, const std::string& debug)
+    {
+        return error.domain == GST_RESOURCE_ERROR && error.code == GST_RESOURCE_ERROR_OPEN_READ_WRITE
+            && debug.find("Timeout") == std::string::npos && debug.find("Failed to connect") != std::string::npos;
+    }
+    // Takes up to ConnectProbeLimit, unless `cancel` ends it.
+    std::string connectFailure(HttpCancel& cancel) const
+    {
+        if (!address_)
+            return road() + "cannot connect";
+        const TcpReach reach =
+            reachTcp(address_->host, address_->port, std::min(answerWithin_, ConnectProbeLimit), &cancel);
+        switch (reach.outcome) {
+        case TcpReach::Outcome::Connected: return road() + "cannot connect (it takes connections again)";
+        case TcpReach::Outcome::TimedOut: return road() + timedOut();
+        default: return road() + reach.why;
+        }
+    }
+
 private:
     std::string road() const { return address_ ? "RTSP " + address_->hostAndPort() + ": " : std::string("RTSP: "); }
 
@@ -121,9 +144,6 @@ private:
             case GST_RESOURCE_ERROR_NOT_AUTHORIZED: return "not authorised (401: the camera refused the account)";
             case GST_RESOURCE_ERROR_NOT_FOUND: return "no such stream (404): " + path();
             case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
-                if (!timeout && debug.find("Failed to connect") != std::string::npos)
-                    return connectFailure();
-                [[fallthrough]];
             case GST_RESOURCE_ERROR_READ:
             case GST_RESOURCE_ERROR_WRITE:
                 if (timeout)
@@ -137,20 +157,6 @@ private:
             return "no installed decoder takes its " + (encoding.empty() ? std::string() : codecName(encoding) + " ")
                 + "video: install the package " + DecoderPackage;
         return error.message ? error.message : "the stream failed";
-    }
-
-    // The library says only that it could not connect: a connection of our
-    // own tells refused from unreachable.
-    std::string connectFailure() const
-    {
-        if (!address_)
-            return "cannot connect";
-        const TcpReach reach = reachTcp(address_->host, address_->port, std::min(answerWithin_, ConnectProbeLimit));
-        switch (reach.outcome) {
-        case TcpReach::Outcome::Connected: return "cannot connect (it takes connections again)";
-        case TcpReach::Outcome::TimedOut: return timedOut();
-        default: return reach.why;
-        }
     }
 
     std::optional<StreamAddress> address_;
@@ -213,13 +219,15 @@ public:
             reportLost("the stream could not be started");
     }
 
-    // The pipeline's threads have ended when this returns: no listener runs after.
+    // The pipeline's threads have ended when this returns, and the probe of
+    // a failed connection with them (or let go): no listener runs after.
     ~GstStreamSession() override
     {
         gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
         GstBus* bus = gst_element_get_bus(pipeline_.get());
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
+        prober_.reset();
     }
 
     void setPassing(bool passing) override
@@ -411,7 +419,11 @@ private:
                 encoding = session->encoding_;
             }
             const GError unknown{GST_CORE_ERROR, GST_CORE_ERROR_FAILED, nullptr};
-            session->reportLost(session->words_.of(error ? *error : unknown, debug ? debug : "", encoding));
+            const GError& failed = error ? *error : unknown;
+            if (FailureWords::couldNotConnect(failed, debug ? debug : ""))
+                session->probeThenLose();
+            else
+                session->reportLost(session->words_.of(failed, debug ? debug : "", encoding));
             if (error)
                 g_error_free(error);
             g_free(debug);
@@ -425,7 +437,25 @@ private:
     // Once per session: the player opens a new one to come back.
     void reportLost(const std::string& why)
     {
-        std::call_once(lostOnce_, [&] { listener_.lost(why); });
+        if (!lostClaimed_.exchange(true))
+            listener_.lost(why);
+    }
+
+    // The probe of a failed connection runs on a worker of its own, never on
+    // the pipeline's thread, which closing the session waits for.
+    void probeThenLose()
+    {
+        if (lostClaimed_.exchange(true))
+            return;
+        auto cancel = std::make_shared<HttpCancel>();
+        prober_ = std::make_unique<Worker>(Worker::ToWindow(), [cancel] { cancel->cancel(); });
+        prober_->post([words = words_, lost = listener_.lost, cancel](Worker::Turn& turn) {
+            const std::string why = words.connectFailure(*cancel);
+            turn.pass([&] {
+                if (!turn.stopping())
+                    lost(why);
+            });
+        });
     }
 
     Listener listener_;
@@ -439,7 +469,8 @@ private:
     std::atomic<bool> passing_{false};
     std::atomic<bool> awaitingKey_{true};
     std::once_flag connectedOnce_;
-    std::once_flag lostOnce_;
+    std::atomic<bool> lostClaimed_{false};
+    std::unique_ptr<Worker> prober_; // made for a failed connection
     std::mutex encodingGuard_;
     std::string encoding_; // of the video's RTP caps: "H264", "H265"
 

@@ -74,20 +74,9 @@ class GstTalkSession : public TalkSession {
 public:
     GstTalkSession(const std::string& uri, const std::string& account, const std::string& password,
                    TalkSource source, Listener listener)
-        : listener_(std::move(listener)), session_(gst_pipeline_new("talk")), voice_(gst_pipeline_new("voice"))
+        : listener_(std::move(listener)), source_(source), session_(gst_pipeline_new("talk")),
+          voice_(gst_pipeline_new("voice"))
     {
-        if (source == TalkSource::Microphone) {
-            input_ = captureDevice();
-            if (input_)
-                gst_bin_add(GST_BIN(voice_.get()), input_);
-            else
-                note_ = "this machine has no capture device: a 1 kHz tone goes instead";
-        }
-        if (!input_) {
-            input_ = add(voice_, "audiotestsrc");
-            g_object_set(input_, "is-live", TRUE, "freq", 1000.0, "volume", 0.5, "samplesperbuffer",
-                         SampleRate / 50, nullptr);
-        }
         rtsp_ = add(session_, "rtspsrc");
         gst_util_set_object_arg(G_OBJECT(rtsp_), "backchannel", "onvif");
         g_object_set(rtsp_, "location", uri.c_str(), "latency", 0u, "protocols", 4 /* TCP */, nullptr);
@@ -140,6 +129,7 @@ private:
                                 + ", which the bench cannot send (PCMU or PCMA at 8000 Hz)");
         try {
             session->makeVoice(*offer.sendable, offer.payloadType);
+            const std::lock_guard lock(session->voiceGuard_);
             session->encoding_ = offer.encoding;
         } catch (const std::exception& failure) {
             session->end(failure.what());
@@ -155,8 +145,11 @@ private:
         if (g_strcmp0(gst_structure_get_string(stream, "media"), "video") == 0)
             return !session->pictureChosen_.exchange(true);
         const bool backChannel = gst_structure_has_field(stream, "a-sendonly");
-        if (!backChannel || session->encoding_.empty() || session->backChannel_.load() >= 0)
-            return FALSE;
+        {
+            const std::lock_guard lock(session->voiceGuard_);
+            if (!backChannel || session->encoding_.empty() || session->backChannel_.load() >= 0)
+                return FALSE;
+        }
         session->backChannel_.store(static_cast<int>(id));
         return TRUE;
     }
@@ -185,9 +178,28 @@ private:
             session, nullptr);
     }
 
+    // The voice's source: the machine's capture device when asked for and
+    // there, looked for here on the session's thread, else the tone.
+    GstElement* voiceInput()
+    {
+        GstElement* input = source_ == TalkSource::Microphone ? captureDevice() : nullptr;
+        if (input) {
+            gst_bin_add(GST_BIN(voice_.get()), input);
+            return input;
+        }
+        if (source_ == TalkSource::Microphone) {
+            const std::lock_guard lock(voiceGuard_);
+            note_ = "this machine has no capture device: a 1 kHz tone goes instead";
+        }
+        input = add(voice_, "audiotestsrc");
+        g_object_set(input, "is-live", TRUE, "freq", 1000.0, "volume", 0.5, "samplesperbuffer", SampleRate / 50,
+                     nullptr);
+        return input;
+    }
+
     void makeVoice(const Encoding& encoding, int payloadType)
     {
-        GstElement* const chain[] = {input_,
+        GstElement* const chain[] = {voiceInput(),
                                      add(voice_, "audioconvert"),
                                      add(voice_, "audioresample"),
                                      add(voice_, "capsfilter"),
@@ -254,6 +266,8 @@ private:
     {
         if (backChannel_.load() < 0)
             return end("the camera set up no back channel");
+        std::string note;
+        std::string encoding;
         {
             const std::lock_guard lock(voiceGuard_);
             if (closing_ || voiceStarted_)
@@ -261,10 +275,12 @@ private:
             voiceStarted_ = true;
             if (gst_element_set_state(voice_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
                 return end("the sound for the back channel could not be started");
+            note = note_;
+            encoding = encoding_;
         }
-        if (!note_.empty() && listener_.noted)
-            listener_.noted(note_);
-        listener_.talking(encoding_);
+        if (!note.empty() && listener_.noted)
+            listener_.noted(note);
+        listener_.talking(encoding);
     }
 
     // A camera without a back channel refuses the description of a session
@@ -290,18 +306,20 @@ private:
     }
 
     Listener listener_;
+    const TalkSource source_;
     Pipeline session_;
     Pipeline voice_;
     GstElement* rtsp_ = nullptr;
-    GstElement* input_ = nullptr;
-    std::string note_;
-    std::string encoding_; // set as the description is read, before the back channel is chosen
     std::atomic<int> backChannel_{-1};
     std::atomic<bool> pictureChosen_{false};
     std::atomic<bool> described_{false}; // the camera described the session
-    std::mutex voiceGuard_; // the voice's start and its packets against the session's end
+    // The voice's start and its packets against the session's end, and what
+    // the description tells the threads that start the voice.
+    std::mutex voiceGuard_;
     bool closing_ = false;
     bool voiceStarted_ = false;
+    std::string note_;
+    std::string encoding_; // set as the description is read, before the back channel is chosen
     std::once_flag endedOnce_;
 };
 
