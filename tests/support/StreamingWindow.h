@@ -8,6 +8,7 @@
 #include "WaitForEvents.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -30,7 +31,8 @@ struct StreamingWindow {
         form->show();
         // Active, so the window's keys reach it.
         form->activateWindow();
-        QTest::qWaitForWindowActive(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            ADD_FAILURE() << "the window never became active: its keys would not reach it";
     }
 
     const FormControls& controls() const { return form->controls(); }
