@@ -10,7 +10,9 @@
 #include "PresetCommands.h"
 #include "Trace.h"
 #include "TracingPlayer.h"
+#include "VideoCommands.h"
 
+#include <map>
 #include <string>
 #include <utility>
 
@@ -48,5 +50,9 @@ public:
     DeviceCommandEnvelope envelope;
     DigitalOutputCommands digitalOutput;
     PresetCommands presets;
+    VideoCommands video;
     std::int16_t addCameraOut = 0;
+    std::string deviceKey;                  // the camera's, as the form's device key field holds it
+    VideoValues videoShown;                 // where the form's bars and rotation list stand
+    std::map<int, std::string> savedPresets; // the preset list's names, by position
 };

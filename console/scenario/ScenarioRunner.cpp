@@ -47,8 +47,22 @@ std::vector<std::shared_ptr<const TraceEntry>> entriesSince(const Trace& trace, 
 // The node's saved presets, as the window loads them into its list.
 void loadPresets(HeadlessConsole& c)
 {
+    c.savedPresets.clear();
     c.messenger.compose().SetValue("NodeKey", c.device.NodeKey, 0);
-    c.messenger.ShowMessage(c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey"), true, "", "");
+    if (c.messenger.ShowMessage(c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey"), true, "", ""))
+        return;
+    eachSavedPreset(c.messenger.commandDocument(),
+                    [&](int position, const std::string& name) { c.savedPresets[position] = name; });
+}
+
+// A value of a bar or list: a whole number within the control's range.
+int controlValue(const std::string& text, int lowest, int highest, const std::string& what)
+{
+    const double value = std::stod(text);
+    if (value != static_cast<int>(value) || value < lowest || value > highest)
+        throw Failure(what + " takes a whole number from " + std::to_string(lowest) + " to " +
+                      std::to_string(highest) + ", not " + text);
+    return static_cast<int>(value);
 }
 
 std::string safeName(const std::string& text)
@@ -171,6 +185,7 @@ void ScenarioRunner::act(const Step& step)
         args.account = given("account", "DeviceAccount", "root");
         args.password = given("password", "DevicePassword", settings_.DefaultDevicePassword);
         c.binding.addCamera(args);
+        c.deviceKey = std::to_string(args.deviceKey);
         c.device = {args.nodeKey,   "V", args.deviceLib, args.networkIP, std::to_string(args.networkPort),
                     args.account, args.password, std::to_string(args.channel)};
         // As the window's Add, the node's saved presets are loaded next.
@@ -215,15 +230,37 @@ void ScenarioRunner::act(const Step& step)
         c.digitalOutput.cmdDOON_Click();
     } else if (a == "do-off") {
         c.digitalOutput.cmdDOOFF_Click();
+    } else if (a == "set-video" || a == "compression" || a == "rotation") {
+        // As the form's bars and rotation list: the control stands where it
+        // was moved, and the whole set goes to the device.
+        VideoValues& shown = c.videoShown;
+        if (a == "compression")
+            shown.compression = controlValue(value, 1, 5, a);
+        else if (a == "rotation")
+            shown.rotation = controlValue(value, 0, 3, a);
+        for (const auto& [name, bar] : {std::pair{"contrast", &shown.contrast}, {"hue", &shown.hue},
+                                        {"brightness", &shown.brightness}, {"saturation", &shown.saturation}})
+            if (step.values.count(name))
+                *bar = controlValue(step.values.at(name).text, -5, 100, name);
+        c.video.apply([&] { return c.videoShown; });
+    } else if (a == "query-quality") {
+        c.video.queryQuality(c.deviceKey);
     } else if (a == "preset-list") {
         loadPresets(c);
-    } else if (a == "preset-choose" || a == "preset-save" || a == "preset-remove") {
+    } else if (a == "preset-save") {
+        // As the window's Save: nothing without a camera or a name; the name
+        // the position held before is the one replaced on the device.
+        const std::string name = valueOr(step, "name", "");
+        if (!c.envelope.cameraIsCurrent() || name.empty())
+            return;
+        const int no = number16(step.values.at("no").text);
+        if (c.presets.SavePreset(static_cast<std::int16_t>(no), name, c.savedPresets[no]))
+            c.savedPresets[no] = name;
+    } else if (a == "preset-choose" || a == "preset-remove") {
         // As the window's preset controls: nothing is sent without a camera.
         if (!c.envelope.cameraIsCurrent())
             return;
-        const std::string command = a == "preset-choose" ? "GoPreset" : a == "preset-save" ? "SetPreset" : "RemovePreset";
-        c.presets.SendPresetCommand(command, number16(value.empty() ? valueOr(step, "no", "") : value),
-                                    valueOr(step, "name", ""));
+        c.presets.SendPresetCommand(a == "preset-choose" ? "GoPreset" : "RemovePreset", number16(value), "");
     } else if (a == "patrol-list") {
         if (!c.envelope.cameraIsCurrent())
             return;

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::array<StepKind, 30> Steps{{
+const std::array<StepKind, 34> Steps{{
     {"job-server", StepShape::Value, ValueKind::HostPort},
     {"load-catalogue", StepShape::Named, ValueKind::Text, {"kind", "name"}, {}, {"kind", "name"}},
     {"pick-device", StepShape::Value, ValueKind::Text},
@@ -31,6 +31,11 @@ const std::array<StepKind, 30> Steps{{
     {"speed", StepShape::Value, ValueKind::Number, {}, {}, {}, true},
     {"do-on", StepShape::Nothing},
     {"do-off", StepShape::Nothing},
+    {"set-video", StepShape::Named, ValueKind::Text, {"contrast", "hue", "brightness", "saturation"},
+     {"contrast", "hue", "brightness", "saturation"}},
+    {"compression", StepShape::Value, ValueKind::Number},
+    {"rotation", StepShape::Value, ValueKind::Number},
+    {"query-quality", StepShape::Nothing},
     {"preset-list", StepShape::Nothing},
     {"preset-choose", StepShape::Value, ValueKind::Number},
     {"preset-save", StepShape::Named, ValueKind::Text, {"no", "name"}, {"no"}, {"no"}},

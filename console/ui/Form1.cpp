@@ -48,7 +48,7 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       camera_(player_, controls_.server, controls_.camera, controls_.player, controls_.motion.chkTalk, presetList_),
       envelope_(messenger_, player_, camera_.device()),
       presetCommands_(envelope_, messenger_, controls_.presets.txtPresetName),
-      presetEditor_(envelope_, messenger_, presetCommands_, controls_.presets),
+      presetEditor_(envelope_, presetCommands_, controls_.presets),
       switches_(player_, site_, controls_.camera.cboNTSC, controls_.player.chkDecode, controls_.motion.chkTalk,
                 controls_.motion.cmbSpeed),
       mirror_(player_, controls_.player, controls_.motion.chkTalk),
