@@ -29,14 +29,14 @@ namespace {
 
 constexpr const char* Password = "porch-secret-3";
 
-// The recorded text with the recording's ports put back as those of the
-// fresh stand-ins.
-std::string movedTo(std::string text, int oldJob, int newJob, int oldCamera, int newCamera)
+// The recorded text with the recording's job server put back as the fresh
+// one, and its catalogue named from the DB folder beside orvane-run.
+std::string movedTo(std::string text, int oldJob, int newJob, const std::string& catalogue)
 {
     text = std::regex_replace(text, std::regex("127\\.0\\.0\\.1:" + std::to_string(oldJob) + "\""),
                               "127.0.0.1:" + std::to_string(newJob) + "\"");
-    return std::regex_replace(text, std::regex("port: \"" + std::to_string(oldCamera) + "\""),
-                              "port: \"" + std::to_string(newCamera) + "\"");
+    const std::string name = std::filesystem::relative(catalogue, ORVANE_DB_DIR).string();
+    return std::regex_replace(text, std::regex("name: \"Catalogue\\.mdb\""), "name: \"" + name + "\"");
 }
 
 TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
@@ -44,19 +44,19 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
     ScratchFolder folder;
     const std::string passwordFile = folder.write("camera.password", Password);
     const std::string recording = folder.path() + "/session.yaml";
+    const std::string catalogue = folder.path() + "/DB/Catalogue.mdb";
     int jobPort = 0;
-    int cameraPort = 0;
     {
         JobsimProcess jobsim;
         CamsimProcess camsim(1, {"--password-file", passwordFile});
         jobPort = jobsim.port();
-        cameraPort = camsim.onvifPort();
+        const int cameraPort = camsim.onvifPort();
 
         // The catalogue beside the program's folder holds the camera.
         const Device porch = cameraDevice("A7!B1!C1!D1", "Porch", cameraPort, Password);
         std::filesystem::create_directories(folder.path() + "/bin");
         std::filesystem::create_directories(folder.path() + "/DB");
-        writeAccessCatalogue(folder.path() + "/DB/Catalogue.mdb", {porch});
+        writeAccessCatalogue(catalogue, {porch});
 
         ConsoleSettings settings;
         settings.RecordScenarioTo = recording;
@@ -89,23 +89,26 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
         ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
     }
 
+    // The camera comes from the catalogue as the tester took it: the file
+    // names the catalogue and the device, not the camera's address or password.
     const std::string recorded = folder.read("session.yaml");
     EXPECT_EQ(recorded.find(Password), std::string::npos) << recorded;
-    EXPECT_NE(recorded.find("Variables a run needs: PASSWORD"), std::string::npos) << recorded;
-    EXPECT_NE(recorded.find("password: \"${PASSWORD}\""), std::string::npos) << recorded;
-    EXPECT_NE(recorded.find("node-key: \"A7!B1!C1!D1\""), std::string::npos) << recorded;
-    for (const char* step : {"  - job-server: ", "  - add-camera: ", "  - play:", "  - pan-left:", "  - do-on:",
+    EXPECT_NE(recorded.find("Variables a run needs: none"), std::string::npos) << recorded;
+    for (const char* step : {"  - load-catalogue: {kind: \"access\", name: \"Catalogue.mdb\"}\n  - pick-device: \"Porch\"\n",
+                             "  - job-server: ", "  - add-camera:\n", "  - play:", "  - pan-left:", "  - do-on:",
                              "  - preset-save: {no: \"3\", name: \"Porch\"}"})
         EXPECT_NE(recorded.find(step), std::string::npos) << step << "\n" << recorded;
+    EXPECT_EQ(recorded.find("pick-device", recorded.find("pick-device") + 1), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("expect: {stream: \"live\"}"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("expect: {type: \"none\"}"), std::string::npos) << recorded;
 
     for (int run = 0; run < 10; ++run) {
         JobsimProcess jobsim;
         CamsimProcess camsim(1, {"--password-file", passwordFile});
-        const std::string replay = folder.write(
-            "replay.yaml", movedTo(recorded, jobPort, jobsim.port(), cameraPort, camsim.onvifPort()));
-        const RunnerOutcome outcome = runScenario({replay, "--set", std::string("PASSWORD=") + Password});
+        // The same device, at the fresh camera's port.
+        writeAccessCatalogue(catalogue, {cameraDevice("A7!B1!C1!D1", "Porch", camsim.onvifPort(), Password)});
+        const std::string replay = folder.write("replay.yaml", movedTo(recorded, jobPort, jobsim.port(), catalogue));
+        const RunnerOutcome outcome = runScenario({replay});
         ASSERT_EQ(outcome.exitCode, 0) << "run " << run << "\n" << outcome.out << outcome.err << "\n" << recorded;
     }
 }
