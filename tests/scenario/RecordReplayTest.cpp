@@ -11,6 +11,8 @@
 #include "RunnerProcess.h"
 #include "StreamingPlayer.h"
 #include "Trace.h"
+#include "TraceWindow.h"
+#include "TracingPlayer.h"
 #include "WaitForEvents.h"
 
 #include <QComboBox>
@@ -29,12 +31,15 @@ namespace {
 
 constexpr const char* Password = "porch-secret-3";
 
-// The recorded text with the recording's job server put back as the fresh
-// one, and its catalogue named from the DB folder beside orvane-run.
-std::string movedTo(std::string text, int oldJob, int newJob, const std::string& catalogue)
+// The recorded text with the recording's job server and camera put back as
+// the fresh ones, and its catalogue named from the DB folder beside orvane-run.
+std::string movedTo(std::string text, int oldJob, int newJob, int oldCamera, int newCamera,
+                    const std::string& catalogue)
 {
     text = std::regex_replace(text, std::regex("127\\.0\\.0\\.1:" + std::to_string(oldJob) + "\""),
                               "127.0.0.1:" + std::to_string(newJob) + "\"");
+    text = std::regex_replace(text, std::regex("port: \"" + std::to_string(oldCamera) + "\""),
+                              "port: \"" + std::to_string(newCamera) + "\"");
     const std::string name = std::filesystem::relative(catalogue, ORVANE_DB_DIR).string();
     return std::regex_replace(text, std::regex("name: \"Catalogue\\.mdb\""), "name: \"" + name + "\"");
 }
@@ -45,12 +50,14 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
     const std::string passwordFile = folder.write("camera.password", Password);
     const std::string recording = folder.path() + "/session.yaml";
     const std::string catalogue = folder.path() + "/DB/Catalogue.mdb";
+    const std::string traced = folder.path() + "/traced.yaml";
     int jobPort = 0;
+    int cameraPort = 0;
     {
         JobsimProcess jobsim;
         CamsimProcess camsim(1, {"--password-file", passwordFile});
         jobPort = jobsim.port();
-        const int cameraPort = camsim.onvifPort();
+        cameraPort = camsim.onvifPort();
 
         // The catalogue beside the program's folder holds the camera.
         const Device porch = cameraDevice("A7!B1!C1!D1", "Porch", cameraPort, Password);
@@ -65,7 +72,8 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
         StreamingSettings streaming;
         streaming.cameraTimeoutSeconds = 5;
         auto* player = new StreamingPlayer(streaming); // the window's once placed in it
-        Form1 form(*player, player, dialogs, settings, folder.path() + "/bin", trace);
+        TracingPlayer tracing(*player, trace); // as the program traces its player
+        Form1 form(tracing, player, dialogs, settings, folder.path() + "/bin", trace);
         form.Form_Load();
         const FormControls& c = form.controls();
         c.server.txtServerIP->setText("127.0.0.1");
@@ -85,6 +93,9 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
         c.presets.cmbPresetNo->setCurrentIndex(2);
         c.presets.txtPresetName->setText("Porch");
         c.presets.cmdSave->click();
+        // What the trace window shows, saved as a scenario of its own.
+        form.traceWindow().show();
+        ASSERT_TRUE(form.traceWindow().saveScenarioTo(QString::fromStdString(traced)));
         form.Form_Unload();
         ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
     }
@@ -102,14 +113,40 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
     EXPECT_NE(recorded.find("expect: {stream: \"live\"}"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("expect: {type: \"none\"}"), std::string::npos) << recorded;
 
+    // The trace's steps: the same actions, the camera as the player was
+    // given it, its password a variable.
+    const std::string fromTrace = folder.read("traced.yaml");
+    EXPECT_EQ(fromTrace.find(Password), std::string::npos) << fromTrace;
+    EXPECT_NE(fromTrace.find("Variables a run needs: PASSWORD"), std::string::npos) << fromTrace;
+    const std::string tracedSteps = "  - add-camera: {ip: \"127.0.0.1\", port: \"" + std::to_string(cameraPort) +
+                                    "\", account: \"root\", password: \"${PASSWORD}\", node-key: \"A7!B1!C1!D1\", "
+                                    "device-key: \"53\", channel: \"1\", device-lib: \"di_DLinkCam3\"}\n"
+                                    "    expect: {type: \"none\"}\n"
+                                    "  - play:\n"
+                                    "  - pan-left:\n"
+                                    "  - do-on:\n"
+                                    "    expect: {type: \"none\"}\n"
+                                    "  - preset-save: {no: \"3\", name: \"Porch\"}\n"
+                                    "    expect: {type: \"none\"}\n";
+    EXPECT_NE(fromTrace.find("  - job-server: \"127.0.0.1:" + std::to_string(jobPort) + "\"\n" + tracedSteps),
+              std::string::npos)
+        << fromTrace;
+
     for (int run = 0; run < 10; ++run) {
         JobsimProcess jobsim;
         CamsimProcess camsim(1, {"--password-file", passwordFile});
         // The same device, at the fresh camera's port.
         writeAccessCatalogue(catalogue, {cameraDevice("A7!B1!C1!D1", "Porch", camsim.onvifPort(), Password)});
-        const std::string replay = folder.write("replay.yaml", movedTo(recorded, jobPort, jobsim.port(), catalogue));
+        const std::string replay = folder.write(
+            "replay.yaml", movedTo(recorded, jobPort, jobsim.port(), cameraPort, camsim.onvifPort(), catalogue));
         const RunnerOutcome outcome = runScenario({replay});
         ASSERT_EQ(outcome.exitCode, 0) << "run " << run << "\n" << outcome.out << outcome.err << "\n" << recorded;
+        if (run == 0) {
+            const std::string again = folder.write(
+                "again.yaml", movedTo(fromTrace, jobPort, jobsim.port(), cameraPort, camsim.onvifPort(), catalogue));
+            const RunnerOutcome traceRun = runScenario({again, "--set", std::string("PASSWORD=") + Password});
+            EXPECT_EQ(traceRun.exitCode, 0) << traceRun.out << traceRun.err << "\n" << fromTrace;
+        }
     }
 }
 
