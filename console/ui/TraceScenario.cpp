@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
 namespace {
 
@@ -128,8 +127,13 @@ private:
     {
         const std::string command = commandOf(entry.what);
         lastWasRemove_ = false;
-        if (parts_.count(command) != 0)
+        const auto part = std::find(parts_.begin(), parts_.end(), command);
+        if (part != parts_.end()) {
+            // The parts come in order: those before are past; a save
+            // removes every position of the old name, one command each.
+            parts_.erase(parts_.begin(), command == "RemovePreset" ? part : part + 1);
             jobPart(command, entry);
+        }
         else if (!jobStep(command, entry))
             return;
         // The job server, named before the step of its first job.
@@ -138,9 +142,16 @@ private:
             server_ = server;
             steps.insert(steps.end() - 1, {"job-server", server, {}, {}});
         }
-        // Only a reply has a type to expect; a request that failed ended the action.
-        if (entry.outcome.rfind("reply", 0) == 0)
-            steps.back().expect = {{"type", replyTypeOf(entry.detail)}};
+        // Only a reply has a type to expect. A refusal, or a request that
+        // failed, ends the action: what follows is the tester's again.
+        const bool replied = entry.outcome.rfind("reply", 0) == 0;
+        const std::string type = replied ? replyTypeOf(entry.detail) : "";
+        if (replied)
+            steps.back().expect = {{"type", type}};
+        if (!replied || type == "S" || type == "E" || type == "W") {
+            parts_.clear();
+            replayAhead_ = 0;
+        }
     }
 
     // The step a job begins; false for a job that is no action's start.
@@ -194,11 +205,9 @@ private:
             if (steps.back().action == "set-video")
                 steps.back().values = moved;
             videoKnown_ = true;
-            parts_.clear();
-            // Taken: the player gets the values and is paused and played again.
-            const std::string type = replyTypeOf(entry.detail);
-            if (entry.outcome.rfind("reply", 0) == 0 && type != "S" && type != "E" && type != "W")
-                replayAhead_ = 2;
+            // Taken (a refusal clears it again): the player gets the values
+            // and is paused and played again.
+            replayAhead_ = 2;
         }
     }
 
@@ -252,7 +261,7 @@ private:
     }
 
     std::string server_;
-    std::set<std::string> parts_; // the jobs that are the last step's own
+    std::vector<std::string> parts_; // the jobs still to come that are the last step's own, in order
     VideoValues video_;
     bool videoKnown_ = false;
     bool lastWasRemove_ = false;
