@@ -4,6 +4,7 @@
 #include "AlarmListener.h"
 #include "CatalogueSource.h"
 #include "Failure.h"
+#include "HeadPosition.h"
 #include "HeadlessConsole.h"
 #include "MessageDocument.h"
 #include "NumericConversion.h"
@@ -92,6 +93,7 @@ CaseResult ScenarioRunner::run(const Scenario& scenario, const ConsoleSettings& 
     picked_.clear();
     console_ = std::make_unique<HeadlessConsole>(settings, programFolder_);
     alarms_.reset();
+    head_ = std::make_unique<HeadPosition>();
     const auto started = std::chrono::steady_clock::now();
     int number = 0;
     for (const Step& step : scenario.steps) {
@@ -316,6 +318,44 @@ void ScenarioRunner::snapshot(StepResult& result)
         result.snapshotFile = file;
 }
 
+std::string ScenarioRunner::unmetPosition(const Step& step)
+{
+    std::vector<std::pair<std::string, double OnvifPtzPosition::*>> axes;
+    for (const auto& [axis, member] : {std::pair{"pan", &OnvifPtzPosition::pan}, {"tilt", &OnvifPtzPosition::tilt},
+                                       {"zoom", &OnvifPtzPosition::zoom}})
+        if (step.expect.count(std::string("position.") + axis))
+            axes.emplace_back(axis, member);
+    if (axes.empty())
+        return {};
+    if (console_->binding.currentCamera().empty())
+        return "expected a head position, but no camera is added";
+    // The head takes its time to get there: asked again every 100 ms.
+    OnvifPtzPosition now;
+    auto asked = std::chrono::steady_clock::time_point{};
+    const auto there = [&] {
+        if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(100))
+            return false;
+        asked = std::chrono::steady_clock::now();
+        now = head_->of(console_->device);
+        return std::all_of(axes.begin(), axes.end(), [&](const auto& axis) {
+            return meets(now.*axis.second, step.expect.at("position." + axis.first).text);
+        });
+    };
+    try {
+        if (serveEventsUntil(there, step.timeoutSeconds))
+            return {};
+    } catch (const std::exception& failure) {
+        return std::string("expected a head position, the camera answered: ") + failure.what();
+    }
+    std::string why = "expected the head at";
+    for (const auto& [axis, member] : axes)
+        why += " " + axis + " " + step.expect.at("position." + axis).text;
+    why += ", the camera tells";
+    for (const auto& [axis, member] : axes)
+        why += " " + axis + " " + std::to_string(now.*member);
+    return why;
+}
+
 std::string ScenarioRunner::streamState() const
 {
     const ScenarioPlayer* player = console_->player.made();
@@ -401,6 +441,8 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
             }
         }
     }
+    if (std::string why = unmetPosition(step); !why.empty())
+        return why;
     const auto kind = step.expect.find("trace.kind");
     const auto text = step.expect.find("trace.text");
     if (kind != step.expect.end() || text != step.expect.end()) {

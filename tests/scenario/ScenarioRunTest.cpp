@@ -206,6 +206,40 @@ steps:
     EXPECT_EQ(at, received.size());
 }
 
+// The head's position, asked of camsim over ONVIF after each move: where
+// each move leaves it holds; a position the head never reaches fails that
+// step with where the camera says it is.
+TEST_F(ScenarioRun, TheHeadPositionIsWhatTheCameraTells)
+{
+    CamsimProcess camsim(1, {"--password-file", passwordFile});
+    const std::string scenario = folder.write("head.yaml", R"(name: head
+steps:
+  - add-camera: {ip: 127.0.0.1, port: "${CAMERA_PORT}", password: "${PASSWORD}"}
+  - pan-left:
+    expect: {position: {pan: "<0"}}
+  - tilt-up:
+    expect: {position: {tilt: ">0"}}
+  - zoom-in:
+    expect: {position: {zoom: ">0", pan: "<0"}}
+  - home:
+    expect: {position: {pan: 0, tilt: 0, zoom: 0}}
+  - pan-right: 0.2
+    expect: {position: {pan: ">0.5"}}
+    timeout: 1
+)");
+    const RunnerOutcome run = runScenario({scenario, "--set", "CAMERA_PORT=" + std::to_string(camsim.onvifPort()),
+                                           "--set", std::string("PASSWORD=") + Password, "--junit",
+                                           folder.path() + "/junit.xml"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string junit = junitAsRead(folder.path() + "/junit.xml");
+    EXPECT_NE(junit.find("tests 6\nfailures 1\n"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("case 5 home (" + scenario + ":10:5)|passed|"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("case 6 pan-right (" + scenario + ":12:5)|failed|step 6 pan-right at " + scenario +
+                         ":12:5: expected the head at pan >0.5, the camera tells pan 0.1"),
+              std::string::npos)
+        << junit;
+}
+
 // Three devices from a rows file, the second given a password its camera
 // refuses: three test cases, that one failed with the camera's answer, the
 // others passed.
