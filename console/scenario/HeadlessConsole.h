@@ -13,6 +13,7 @@
 #include "VideoCommands.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -54,5 +55,8 @@ public:
     std::int16_t addCameraOut = 0;
     std::string deviceKey;                  // the camera's, as the form's device key field holds it
     VideoValues videoShown;                 // where the form's bars and rotation list stand
-    std::map<int, std::string> savedPresets; // the preset list's names, by position
+    // The preset list as the job server last sent it (empty after a
+    // refusal), its names read at the first save that needs them.
+    std::string presetList;
+    std::optional<std::map<int, std::string>> savedPresets; // by position
 };

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -35,25 +36,29 @@ std::pair<std::string, std::string> hostAndPort(const std::string& text)
     return {target.host, target.port};
 }
 
-// The entries added since the trace counted `from` that it still keeps.
-std::vector<std::shared_ptr<const TraceEntry>> entriesSince(const Trace& trace, std::uint64_t from)
-{
-    const std::uint64_t mine = trace.added() - from;
-    auto entries = trace.entries();
-    if (entries.size() > mine)
-        entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(mine));
-    return entries;
-}
-
 // The node's saved presets, as the window loads them into its list.
 void loadPresets(HeadlessConsole& c)
 {
-    c.savedPresets.clear();
+    c.presetList.clear();
+    c.savedPresets.reset();
     c.messenger.compose().SetValue("NodeKey", c.device.NodeKey, 0);
-    if (c.messenger.ShowMessage(c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey"), true, "", ""))
-        return;
-    eachSavedPreset(c.messenger.commandDocument(),
-                    [&](int position, const std::string& name) { c.savedPresets[position] = name; });
+    const std::string& reply = c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey");
+    if (!c.messenger.ShowMessage(reply, true, "", ""))
+        c.presetList = reply;
+}
+
+// The names of the preset list, by position.
+std::map<int, std::string>& savedPresets(HeadlessConsole& c)
+{
+    if (!c.savedPresets) {
+        c.savedPresets.emplace();
+        if (!c.presetList.empty()) {
+            MessageDocument list;
+            list.SetXml(c.presetList);
+            eachSavedPreset(list, [&](int position, const std::string& name) { (*c.savedPresets)[position] = name; });
+        }
+    }
+    return *c.savedPresets;
 }
 
 // A value of a bar or list: a whole number within the control's range.
@@ -136,7 +141,7 @@ StepResult ScenarioRunner::runStep(const Step& step, int number)
     if (step.expect.count("stream") || step.expect.count("fps") || step.expect.count("motion"))
         snapshot(result);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    result.trace = entriesSince(console_->trace, traceFrom);
+    result.trace = console_->trace.entriesSince(traceFrom);
     return result;
 }
 
@@ -256,8 +261,9 @@ void ScenarioRunner::act(const Step& step)
         if (!c.envelope.cameraIsCurrent() || name.empty())
             return;
         const int no = number16(step.values.at("no").text);
-        if (c.presets.SavePreset(static_cast<std::int16_t>(no), name, c.savedPresets[no]))
-            c.savedPresets[no] = name;
+        std::map<int, std::string>& saved = savedPresets(c);
+        if (c.presets.SavePreset(static_cast<std::int16_t>(no), name, saved[no]))
+            saved[no] = name;
     } else if (a == "preset-choose" || a == "preset-remove") {
         // As the window's preset controls: nothing is sent without a camera.
         if (!c.envelope.cameraIsCurrent())
@@ -367,16 +373,19 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
     HeadlessConsole& c = *console_;
     // The job exchange of the step, if it made one.
     std::shared_ptr<const TraceEntry> job;
-    for (const auto& entry : entriesSince(c.trace, traceFrom))
+    for (const auto& entry : c.trace.entriesSince(traceFrom))
         if (entry->kind == TraceEntry::Kind::Job)
             job = entry;
     const std::string exchange = job ? job->what + ": " : "";
     // Read only when a field is expected: the type is in the trace's outcome.
-    MessageDocument reply;
+    std::optional<MessageDocument> reply;
     const bool fields = std::any_of(step.expect.begin(), step.expect.end(),
                                     [](const auto& expected) { return expected.first.rfind("fields.", 0) == 0; });
-    if (fields && job && !c.messenger.lastReply().empty())
-        reply.SetXml(c.messenger.lastReply());
+    if (fields) {
+        reply.emplace();
+        if (job && !c.messenger.lastReply().empty())
+            reply->SetXml(c.messenger.lastReply());
+    }
 
     for (const auto& [key, expected] : step.expect) {
         const std::string& want = expected.text;
@@ -392,7 +401,7 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
                 return exchange + "expected reply type " + want + ", received " + came;
         } else if (key.rfind("fields.", 0) == 0) {
             const std::string name = key.substr(7);
-            const std::string came = job ? reply.GetValue(name) : "no reply";
+            const std::string came = job ? reply->GetValue(name) : "no reply";
             if (came != want)
                 return exchange + "expected " + name + " '" + want + "', received '" + came + "'";
         } else if (key == "box") {
@@ -447,7 +456,7 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
     const auto text = step.expect.find("trace.text");
     if (kind != step.expect.end() || text != step.expect.end()) {
         const auto matches = [&] {
-            for (const auto& kept : entriesSince(c.trace, traceFrom)) {
+            for (const auto& kept : c.trace.entriesSince(traceFrom)) {
                 const TraceEntry& entry = *kept;
                 if (kind != step.expect.end() && kindName(entry.kind) != kind->second.text)
                     continue;

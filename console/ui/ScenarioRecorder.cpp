@@ -110,19 +110,15 @@ void ScenarioRecorder::step(const std::string& action, const std::string& value,
         if (name == "password")
             text = "${PASSWORD}";
     // The job exchange of the action, if it made one: its reply's type.
-    const std::uint64_t made = trace_.added() - traceAtBegin_;
-    if (made > 0) {
-        const auto entries = trace_.entries();
-        for (std::size_t k = entries.size() > made ? entries.size() - made : 0; k < entries.size(); ++k)
-            if (entries[k]->kind == TraceEntry::Kind::Job) {
-                const std::string server = entries[k]->fields.empty() ? "" : entries[k]->fields.front().second;
-                if (!server.empty() && server != server_) {
-                    server_ = server;
-                    steps_.push_back({"job-server", server, {}, {}});
-                }
-                recorded.expect = {{"type", replyTypeOf(entries[k]->detail)}};
+    for (const auto& entry : trace_.entriesSince(traceAtBegin_))
+        if (entry->kind == TraceEntry::Kind::Job) {
+            const std::string server = entry->fields.empty() ? "" : entry->fields.front().second;
+            if (!server.empty() && server != server_) {
+                server_ = server;
+                steps_.push_back({"job-server", server, {}, {}});
             }
-    }
+            recorded.expect = {{"type", replyTypeOf(entry->detail)}};
+        }
     if (boxes_ != boxesAtBegin_)
         recorded.expect.emplace_back("box", lastBox_);
     steps_.push_back(std::move(recorded));

@@ -208,7 +208,7 @@ steps:
 
 // The head's position, asked of camsim over ONVIF after each move: where
 // each move leaves it holds; a position the head never reaches fails that
-// step with where the camera says it is.
+// step with where the camera says it is (wherever the stop caught it).
 TEST_F(ScenarioRun, TheHeadPositionIsWhatTheCameraTells)
 {
     CamsimProcess camsim(1, {"--password-file", passwordFile});
@@ -235,7 +235,7 @@ steps:
     EXPECT_NE(junit.find("tests 6\nfailures 1\n"), std::string::npos) << junit;
     EXPECT_NE(junit.find("case 5 home (" + scenario + ":10:5)|passed|"), std::string::npos) << junit;
     EXPECT_NE(junit.find("case 6 pan-right (" + scenario + ":12:5)|failed|step 6 pan-right at " + scenario +
-                         ":12:5: expected the head at pan >0.5, the camera tells pan 0.1"),
+                         ":12:5: expected the head at pan >0.5, the camera tells pan "),
               std::string::npos)
         << junit;
 }
