@@ -19,34 +19,34 @@ std::string escaped(const std::string& text)
     return out;
 }
 
-// A device command as the job messenger traces it, answered with `type`
-// ("" for a reply without one, "failed" for no reply at all).
-std::shared_ptr<const TraceEntry> command(const std::string& name, const std::string& values,
-                                          const std::string& type = "")
+// A job exchange as the job messenger traces it: `what`, the request's
+// message nested under `nested`, answered with `type` ("" for a reply
+// without one, "failed" for no reply at all).
+std::shared_ptr<const TraceEntry> exchange(const std::string& what, const std::string& nested,
+                                           const std::string& message, const std::string& type)
 {
     auto entry = std::make_shared<TraceEntry>();
     entry->kind = TraceEntry::Kind::Job;
-    entry->what = "ExecParameter " + name;
+    entry->what = what;
     entry->fields = {{"server", "127.0.0.1:8000"}};
     const std::string reply = type.empty() ? "<KovMSG/>" : "<KovMSG msgtype=\"" + type + "\"/>";
     entry->outcome = type == "failed" ? "cannot connect" : type.empty() ? "reply" : "reply of type " + type;
-    entry->detail = "<KovMSG><MsgType>ExecParameter</MsgType><Parameter>" +
-                    escaped("<KovMSG><NodeKey>A1</NodeKey><Command>" + name + "</Command>" + values + "</KovMSG>") +
-                    "</Parameter></KovMSG>\n\n" + (type == "failed" ? "" : reply);
+    entry->detail = "<KovMSG><MsgType>" + what.substr(0, what.find(' ')) + "</MsgType><" + nested + ">" +
+                    escaped(message) + "</" + nested + "></KovMSG>\n\n" + (type == "failed" ? "" : reply);
     return entry;
+}
+
+std::shared_ptr<const TraceEntry> command(const std::string& name, const std::string& values,
+                                          const std::string& type = "")
+{
+    return exchange("ExecParameter " + name, "Parameter",
+                    "<KovMSG><NodeKey>A1</NodeKey><Command>" + name + "</Command>" + values + "</KovMSG>", type);
 }
 
 std::shared_ptr<const TraceEntry> job(const std::string& name, const std::string& values,
                                       const std::string& type = "")
 {
-    auto entry = std::make_shared<TraceEntry>();
-    entry->kind = TraceEntry::Kind::Job;
-    entry->what = "RunOnlineJob bs_Admin.Device " + name;
-    entry->fields = {{"server", "127.0.0.1:8000"}};
-    entry->outcome = type.empty() ? "reply" : "reply of type " + type;
-    entry->detail = "<KovMSG><MsgType>RunOnlineJob</MsgType><JobKovMsg>" + escaped("<KovMSG>" + values + "</KovMSG>") +
-                    "</JobKovMsg></KovMSG>\n\n" + (type.empty() ? "<KovMSG/>" : "<KovMSG msgtype=\"" + type + "\"/>");
-    return entry;
+    return exchange("RunOnlineJob bs_Admin.Device " + name, "JobKovMsg", "<KovMSG>" + values + "</KovMSG>", type);
 }
 
 std::shared_ptr<const TraceEntry> call(const std::string& what, const std::string& described = "")
