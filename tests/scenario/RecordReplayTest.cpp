@@ -132,6 +132,25 @@ TEST(RecordedSession, ReplaysTenTimesAgainstFreshStandIns)
               std::string::npos)
         << fromTrace;
 
+    // The same file against a job server that refuses DO ON: only that step
+    // fails, its message naming the command, what was expected and what came.
+    {
+        JobsimProcess jobsim({"--refuse", "SetDOon=E"});
+        CamsimProcess camsim(1, {"--password-file", passwordFile});
+        writeAccessCatalogue(catalogue, {cameraDevice("A7!B1!C1!D1", "Porch", camsim.onvifPort(), Password)});
+        const std::string replay = folder.write(
+            "refused.yaml", movedTo(recorded, jobPort, jobsim.port(), cameraPort, camsim.onvifPort(), catalogue));
+        const RunnerOutcome outcome = runScenario({replay, "--junit", folder.path() + "/refused.xml"});
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.out << outcome.err;
+        const std::string junit = junitAsRead(folder.path() + "/refused.xml");
+        EXPECT_NE(junit.find("failures 1\n"), std::string::npos) << junit;
+        const std::size_t failed = junit.find("|failed|");
+        ASSERT_NE(failed, std::string::npos) << junit;
+        const std::string line = junit.substr(failed, junit.find('\n', failed) - failed);
+        EXPECT_NE(line.find(" do-on at " + replay + ":"), std::string::npos) << line;
+        EXPECT_NE(line.find("ExecParameter SetDOon: expected reply type none, received E"), std::string::npos) << line;
+    }
+
     for (int run = 0; run < 10; ++run) {
         JobsimProcess jobsim;
         CamsimProcess camsim(1, {"--password-file", passwordFile});
