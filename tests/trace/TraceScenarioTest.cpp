@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct Case {
     std::vector<std::shared_ptr<const TraceEntry>> entries;
     const char* steps; // the scenario's steps, after its job server where it has one
 };
+
+void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
 
 class TracedSteps : public ::testing::TestWithParam<Case> {};
 
