@@ -211,6 +211,14 @@ std::vector<std::shared_ptr<const TraceEntry>> Trace::entries() const
     return {entries_.begin(), entries_.end()};
 }
 
+std::vector<std::shared_ptr<const TraceEntry>> Trace::entriesSince(std::uint64_t count) const
+{
+    const std::lock_guard lock(guard_);
+    const std::uint64_t since = added_ - std::min(count, added_);
+    const auto kept = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(since, entries_.size()));
+    return {entries_.end() - kept, entries_.end()};
+}
+
 std::uint64_t Trace::added() const
 {
     const std::lock_guard lock(guard_);

@@ -73,6 +73,9 @@ public:
     // The entries kept, in the order they began; shared, never changed once
     // added (an ended call is a new entry of the same serial).
     std::vector<std::shared_ptr<const TraceEntry>> entries() const;
+    // The entries added since added() told `count`, those still kept, in the
+    // order they began: what one action added, without copying the rest.
+    std::vector<std::shared_ptr<const TraceEntry>> entriesSince(std::uint64_t count) const;
     std::uint64_t added() const;
 
 private:

@@ -1,6 +1,5 @@
 #include "HeadlessConsole.h"
 
-
 HeadlessConsole::HeadlessConsole(const ConsoleSettings& settings, const std::string& programFolder)
     : trace(static_cast<std::size_t>(settings.TraceEntries)),
       player(settings, programFolder, trace),
@@ -10,6 +9,7 @@ HeadlessConsole::HeadlessConsole(const ConsoleSettings& settings, const std::str
       envelope(messenger, binding, device),
       digitalOutput(envelope, DigitalOutputCommands::StateShown{}),
       // The preset's name comes with each step, never from a field.
-      presets(envelope, messenger, nullptr)
+      presets(envelope, messenger, nullptr),
+      video(envelope, messenger, binding, dialogs)
 {
 }

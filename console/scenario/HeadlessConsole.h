@@ -10,7 +10,10 @@
 #include "PresetCommands.h"
 #include "Trace.h"
 #include "TracingPlayer.h"
+#include "VideoCommands.h"
 
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -48,5 +51,12 @@ public:
     DeviceCommandEnvelope envelope;
     DigitalOutputCommands digitalOutput;
     PresetCommands presets;
+    VideoCommands video;
     std::int16_t addCameraOut = 0;
+    std::string deviceKey;                  // the camera's, as the form's device key field holds it
+    VideoValues videoShown;                 // where the form's bars and rotation list stand
+    // The preset list as the job server last sent it (empty after a
+    // refusal), its names read at the first save that needs them.
+    std::string presetList;
+    std::optional<std::map<int, std::string>> savedPresets; // by position
 };

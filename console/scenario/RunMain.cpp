@@ -103,7 +103,8 @@ void printProgress(const std::string& caseName, const StepResult& step)
                 step.action.c_str(), step.seconds, step.passed ? "passed" : ("FAILED  " + step.message).c_str());
     // On a terminal each line shows as its step ends; into a pipe or a file
     // the lines are buffered, so a step costs no write of its own.
-    if (isatty(STDOUT_FILENO))
+    static const bool terminal = isatty(STDOUT_FILENO);
+    if (terminal)
         std::fflush(stdout);
 }
 

@@ -202,7 +202,7 @@ private:
             throw ScenarioError(at(node), "expected expect as a map of expectations");
         for (const auto& entry : node) {
             const std::string key = entry.first.as<std::string>();
-            if ((key == "fields" || key == "trace") && entry.second.IsMap()) {
+            if ((key == "fields" || key == "trace" || key == "position") && entry.second.IsMap()) {
                 for (const auto& nested : entry.second)
                     addExpectation(step, key + "." + nested.first.as<std::string>(), nested);
                 continue;
@@ -216,9 +216,10 @@ private:
     {
         if (!knownExpectation(key))
             throw ScenarioError(at(entry.first), "unknown expectation '" + key +
-                                                     "': expected type, box, fields, trace, stream, fps, alarm or motion");
+                                                     "': expected type, box, fields, trace, stream, fps, alarm, "
+                                                     "motion or position (pan, tilt, zoom)");
         Written value = scalar(entry.second, "the expected " + key);
-        checkKind(value, numericExpectation(key) ? ValueKind::Number : ValueKind::Text, key);
+        checkKind(value, expectationKind(key), key);
         step.expect[key] = std::move(value);
     }
 
@@ -245,7 +246,8 @@ public:
     {
         if (readsAs(kind, value.text))
             return;
-        static const char* const Expected[] = {"text", "a number", "on or off", "HOST:PORT"};
+        static const char* const Expected[] = {"text", "a number", "on or off", "HOST:PORT",
+                                                 "a number, <N or >N"};
         throw ScenarioError(value.place, "expected " + std::string(Expected[static_cast<int>(kind)]) + " for " +
                                              what + ", found '" + value.text + "'");
     }
@@ -278,7 +280,7 @@ void eachValue(Scenario& scenario, const std::function<void(Written&, ValueKind,
         for (auto& [key, value] : step.values)
             each(value, kind.numbers.count(key) ? ValueKind::Number : ValueKind::Text, key);
         for (auto& [key, value] : step.expect)
-            each(value, numericExpectation(key) ? ValueKind::Number : ValueKind::Text, key);
+            each(value, expectationKind(key), key);
     }
 }
 

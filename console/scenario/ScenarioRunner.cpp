@@ -4,6 +4,7 @@
 #include "AlarmListener.h"
 #include "CatalogueSource.h"
 #include "Failure.h"
+#include "HeadPosition.h"
 #include "HeadlessConsole.h"
 #include "MessageDocument.h"
 #include "NumericConversion.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -34,21 +36,39 @@ std::pair<std::string, std::string> hostAndPort(const std::string& text)
     return {target.host, target.port};
 }
 
-// The entries added since the trace counted `from` that it still keeps.
-std::vector<std::shared_ptr<const TraceEntry>> entriesSince(const Trace& trace, std::uint64_t from)
-{
-    const std::uint64_t mine = trace.added() - from;
-    auto entries = trace.entries();
-    if (entries.size() > mine)
-        entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(mine));
-    return entries;
-}
-
 // The node's saved presets, as the window loads them into its list.
 void loadPresets(HeadlessConsole& c)
 {
+    c.presetList.clear();
+    c.savedPresets.reset();
     c.messenger.compose().SetValue("NodeKey", c.device.NodeKey, 0);
-    c.messenger.ShowMessage(c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey"), true, "", "");
+    const std::string& reply = c.messenger.sendComposedJob("bs_Admin.Device", "LoadPresetByNodeKey");
+    if (!c.messenger.ShowMessage(reply, true, "", ""))
+        c.presetList = reply;
+}
+
+// The names of the preset list, by position.
+std::map<int, std::string>& savedPresets(HeadlessConsole& c)
+{
+    if (!c.savedPresets) {
+        c.savedPresets.emplace();
+        if (!c.presetList.empty()) {
+            MessageDocument list;
+            list.SetXml(c.presetList);
+            eachSavedPreset(list, [&](int position, const std::string& name) { (*c.savedPresets)[position] = name; });
+        }
+    }
+    return *c.savedPresets;
+}
+
+// A value of a bar or list: a whole number within the control's range.
+int controlValue(const std::string& text, int lowest, int highest, const std::string& what)
+{
+    const double value = std::stod(text);
+    if (value != static_cast<int>(value) || value < lowest || value > highest)
+        throw Failure(what + " takes a whole number from " + std::to_string(lowest) + " to " +
+                      std::to_string(highest) + ", not " + text);
+    return static_cast<int>(value);
 }
 
 std::string safeName(const std::string& text)
@@ -78,6 +98,7 @@ CaseResult ScenarioRunner::run(const Scenario& scenario, const ConsoleSettings& 
     picked_.clear();
     console_ = std::make_unique<HeadlessConsole>(settings, programFolder_);
     alarms_.reset();
+    head_ = std::make_unique<HeadPosition>();
     const auto started = std::chrono::steady_clock::now();
     int number = 0;
     for (const Step& step : scenario.steps) {
@@ -120,7 +141,7 @@ StepResult ScenarioRunner::runStep(const Step& step, int number)
     if (step.expect.count("stream") || step.expect.count("fps") || step.expect.count("motion"))
         snapshot(result);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    result.trace = entriesSince(console_->trace, traceFrom);
+    result.trace = console_->trace.entriesSince(traceFrom);
     return result;
 }
 
@@ -171,6 +192,7 @@ void ScenarioRunner::act(const Step& step)
         args.account = given("account", "DeviceAccount", "root");
         args.password = given("password", "DevicePassword", settings_.DefaultDevicePassword);
         c.binding.addCamera(args);
+        c.deviceKey = std::to_string(args.deviceKey);
         c.device = {args.nodeKey,   "V", args.deviceLib, args.networkIP, std::to_string(args.networkPort),
                     args.account, args.password, std::to_string(args.channel)};
         // As the window's Add, the node's saved presets are loaded next.
@@ -215,15 +237,38 @@ void ScenarioRunner::act(const Step& step)
         c.digitalOutput.cmdDOON_Click();
     } else if (a == "do-off") {
         c.digitalOutput.cmdDOOFF_Click();
+    } else if (a == "set-video" || a == "compression" || a == "rotation") {
+        // As the form's bars and rotation list: the control stands where it
+        // was moved, and the whole set goes to the device.
+        VideoValues& shown = c.videoShown;
+        if (a == "compression")
+            shown.compression = controlValue(value, 1, 5, a);
+        else if (a == "rotation")
+            shown.rotation = controlValue(value, 0, 3, a);
+        for (const auto& [name, bar] : {std::pair{"contrast", &shown.contrast}, {"hue", &shown.hue},
+                                        {"brightness", &shown.brightness}, {"saturation", &shown.saturation}})
+            if (step.values.count(name))
+                *bar = controlValue(step.values.at(name).text, -5, 100, name);
+        c.video.apply([&] { return c.videoShown; });
+    } else if (a == "query-quality") {
+        c.video.queryQuality(c.deviceKey);
     } else if (a == "preset-list") {
         loadPresets(c);
-    } else if (a == "preset-choose" || a == "preset-save" || a == "preset-remove") {
+    } else if (a == "preset-save") {
+        // As the window's Save: nothing without a camera or a name; the name
+        // the position held before is the one replaced on the device.
+        const std::string name = valueOr(step, "name", "");
+        if (!c.envelope.cameraIsCurrent() || name.empty())
+            return;
+        const int no = number16(step.values.at("no").text);
+        std::map<int, std::string>& saved = savedPresets(c);
+        if (c.presets.SavePreset(static_cast<std::int16_t>(no), name, saved[no]))
+            saved[no] = name;
+    } else if (a == "preset-choose" || a == "preset-remove") {
         // As the window's preset controls: nothing is sent without a camera.
         if (!c.envelope.cameraIsCurrent())
             return;
-        const std::string command = a == "preset-choose" ? "GoPreset" : a == "preset-save" ? "SetPreset" : "RemovePreset";
-        c.presets.SendPresetCommand(command, number16(value.empty() ? valueOr(step, "no", "") : value),
-                                    valueOr(step, "name", ""));
+        c.presets.SendPresetCommand(a == "preset-choose" ? "GoPreset" : "RemovePreset", number16(value), "");
     } else if (a == "patrol-list") {
         if (!c.envelope.cameraIsCurrent())
             return;
@@ -279,6 +324,44 @@ void ScenarioRunner::snapshot(StepResult& result)
         result.snapshotFile = file;
 }
 
+std::string ScenarioRunner::unmetPosition(const Step& step)
+{
+    std::vector<std::pair<std::string, double OnvifPtzPosition::*>> axes;
+    for (const auto& [axis, member] : {std::pair{"pan", &OnvifPtzPosition::pan}, {"tilt", &OnvifPtzPosition::tilt},
+                                       {"zoom", &OnvifPtzPosition::zoom}})
+        if (step.expect.count(std::string("position.") + axis))
+            axes.emplace_back(axis, member);
+    if (axes.empty())
+        return {};
+    if (console_->binding.currentCamera().empty())
+        return "expected a head position, but no camera is added";
+    // The head takes its time to get there: asked again every 100 ms.
+    OnvifPtzPosition now;
+    auto asked = std::chrono::steady_clock::time_point{};
+    const auto there = [&] {
+        if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(100))
+            return false;
+        asked = std::chrono::steady_clock::now();
+        now = head_->of(console_->device);
+        return std::all_of(axes.begin(), axes.end(), [&](const auto& axis) {
+            return meets(now.*axis.second, step.expect.at("position." + axis.first).text);
+        });
+    };
+    try {
+        if (serveEventsUntil(there, step.timeoutSeconds))
+            return {};
+    } catch (const std::exception& failure) {
+        return std::string("expected a head position, the camera answered: ") + failure.what();
+    }
+    std::string why = "expected the head at";
+    for (const auto& [axis, member] : axes)
+        why += " " + axis + " " + step.expect.at("position." + axis).text;
+    why += ", the camera tells";
+    for (const auto& [axis, member] : axes)
+        why += " " + axis + " " + std::to_string(now.*member);
+    return why;
+}
+
 std::string ScenarioRunner::streamState() const
 {
     const ScenarioPlayer* player = console_->player.made();
@@ -290,16 +373,19 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
     HeadlessConsole& c = *console_;
     // The job exchange of the step, if it made one.
     std::shared_ptr<const TraceEntry> job;
-    for (const auto& entry : entriesSince(c.trace, traceFrom))
+    for (const auto& entry : c.trace.entriesSince(traceFrom))
         if (entry->kind == TraceEntry::Kind::Job)
             job = entry;
     const std::string exchange = job ? job->what + ": " : "";
     // Read only when a field is expected: the type is in the trace's outcome.
-    MessageDocument reply;
+    std::optional<MessageDocument> reply;
     const bool fields = std::any_of(step.expect.begin(), step.expect.end(),
                                     [](const auto& expected) { return expected.first.rfind("fields.", 0) == 0; });
-    if (fields && job && !c.messenger.lastReply().empty())
-        reply.SetXml(c.messenger.lastReply());
+    if (fields) {
+        reply.emplace();
+        if (job && !c.messenger.lastReply().empty())
+            reply->SetXml(c.messenger.lastReply());
+    }
 
     for (const auto& [key, expected] : step.expect) {
         const std::string& want = expected.text;
@@ -315,7 +401,7 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
                 return exchange + "expected reply type " + want + ", received " + came;
         } else if (key.rfind("fields.", 0) == 0) {
             const std::string name = key.substr(7);
-            const std::string came = job ? reply.GetValue(name) : "no reply";
+            const std::string came = job ? reply->GetValue(name) : "no reply";
             if (came != want)
                 return exchange + "expected " + name + " '" + want + "', received '" + came + "'";
         } else if (key == "box") {
@@ -364,11 +450,13 @@ std::string ScenarioRunner::unmet(const Step& step, std::uint64_t traceFrom)
             }
         }
     }
+    if (std::string why = unmetPosition(step); !why.empty())
+        return why;
     const auto kind = step.expect.find("trace.kind");
     const auto text = step.expect.find("trace.text");
     if (kind != step.expect.end() || text != step.expect.end()) {
         const auto matches = [&] {
-            for (const auto& kept : entriesSince(c.trace, traceFrom)) {
+            for (const auto& kept : c.trace.entriesSince(traceFrom)) {
                 const TraceEntry& entry = *kept;
                 if (kind != step.expect.end() && kindName(entry.kind) != kind->second.text)
                     continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class AlarmListener;
+class HeadPosition;
 class HeadlessConsole;
 
 // Runs a resolved scenario's steps, in order, through the console's own
@@ -36,6 +37,9 @@ private:
     // Every expectation of the step; the first that does not hold, or nothing.
     std::string unmet(const Step& step, std::uint64_t traceFrom);
     std::string streamState() const;
+    // The head position expectations of the step; the first that does not
+    // hold within its time-out, or nothing.
+    std::string unmetPosition(const Step& step);
     // Saves the picture on show beside the report, named in the result.
     void snapshot(StepResult& result);
 
@@ -45,6 +49,7 @@ private:
     std::string caseName_;
     std::unique_ptr<HeadlessConsole> console_;
     std::unique_ptr<AlarmListener> alarms_;
+    std::unique_ptr<HeadPosition> head_;
     std::size_t alarmsWaitedFor_ = 0; // the lines that waits have taken
     ConsoleSettings settings_;
     std::vector<std::map<std::string, std::string>> catalogue_; // the devices loaded

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::array<StepKind, 30> Steps{{
+const std::array<StepKind, 34> Steps{{
     {"job-server", StepShape::Value, ValueKind::HostPort},
     {"load-catalogue", StepShape::Named, ValueKind::Text, {"kind", "name"}, {}, {"kind", "name"}},
     {"pick-device", StepShape::Value, ValueKind::Text},
@@ -31,6 +31,11 @@ const std::array<StepKind, 30> Steps{{
     {"speed", StepShape::Value, ValueKind::Number, {}, {}, {}, true},
     {"do-on", StepShape::Nothing},
     {"do-off", StepShape::Nothing},
+    {"set-video", StepShape::Named, ValueKind::Text, {"contrast", "hue", "brightness", "saturation"},
+     {"contrast", "hue", "brightness", "saturation"}},
+    {"compression", StepShape::Value, ValueKind::Number},
+    {"rotation", StepShape::Value, ValueKind::Number},
+    {"query-quality", StepShape::Nothing},
     {"preset-list", StepShape::Nothing},
     {"preset-choose", StepShape::Value, ValueKind::Number},
     {"preset-save", StepShape::Named, ValueKind::Text, {"no", "name"}, {"no"}, {"no"}},
@@ -41,8 +46,9 @@ const std::array<StepKind, 30> Steps{{
     {"wait", StepShape::Named, ValueKind::Text, {"seconds", "until"}, {"seconds"}, {}},
 }};
 
-const std::set<std::string> Expectations{"type", "box", "stream", "fps", "alarm", "motion", "trace.kind",
-                                          "trace.text"};
+const std::set<std::string> Expectations{"type",      "box",        "stream",        "fps",
+                                          "alarm",     "motion",     "trace.kind",    "trace.text",
+                                          "position.pan", "position.tilt", "position.zoom"};
 
 const std::set<std::string> Settings{"DBLogin",        "DBPassword",    "DBCatalog",       "DefaultDevicePassword",
                                      "DBOdbcDriver",   "JobTimeoutSeconds", "Player",      "CameraTimeoutSeconds",
@@ -84,7 +90,12 @@ bool knownExpectation(const std::string& key)
     return Expectations.count(key) != 0 || (key.rfind("fields.", 0) == 0 && key.size() > 7);
 }
 
-bool numericExpectation(const std::string& key) { return key == "fps"; }
+ValueKind expectationKind(const std::string& key)
+{
+    if (key == "fps")
+        return ValueKind::Number;
+    return key.rfind("position.", 0) == 0 ? ValueKind::Comparison : ValueKind::Text;
+}
 
 bool knownSetting(const std::string& key) { return Settings.count(key) != 0; }
 
@@ -108,6 +119,8 @@ bool readsAs(ValueKind kind, const std::string& text)
         const auto [stop, error] = std::from_chars(text.data() + colon + 1, end, port);
         return error == std::errc() && stop == end && port > 0 && port < 65536;
     }
+    case ValueKind::Comparison:
+        return isNumber(!text.empty() && (text[0] == '<' || text[0] == '>') ? text.substr(1) : text);
     }
     return false;
 }

@@ -11,7 +11,7 @@ enum class StepShape {
 };
 
 // How a value must read once its variables are put in.
-enum class ValueKind { Text, Number, OnOff, HostPort };
+enum class ValueKind { Text, Number, OnOff, HostPort, Comparison /* "N", "<N" or ">N" */ };
 
 struct StepKind {
     const char* action;
@@ -29,10 +29,10 @@ const StepKind* stepKind(const std::string& action);
 // Every step name, for the message about an unknown one.
 std::string stepNames();
 
-// The expectations a step may carry ("fields." and "trace." prefix nested
-// ones), and those that are numbers.
+// The expectations a step may carry ("fields.", "trace." and "position."
+// prefix nested ones), and how each must read.
 bool knownExpectation(const std::string& key);
-bool numericExpectation(const std::string& key);
+ValueKind expectationKind(const std::string& key);
 
 // The keys of orvane.ini a scenario may set, and those that are numbers.
 bool knownSetting(const std::string& key);

@@ -119,6 +119,14 @@ std::string DeviceCatalogue::alarmLocation(const std::string& nodeKey) const
     return nodeKey;
 }
 
+std::optional<std::string> DeviceCatalogue::chosenValue(std::string_view name) const
+{
+    const int selected = catalogue_.cboDevice->currentIndex();
+    if (!deviceList_ || selected < 0 || static_cast<std::size_t>(selected) >= deviceList_->size())
+        return std::nullopt;
+    return std::string(deviceList_->value(static_cast<std::size_t>(selected), valueIndex(name)));
+}
+
 void DeviceCatalogue::cboDevice_Click()
 {
     const int selected = catalogue_.cboDevice->currentIndex();

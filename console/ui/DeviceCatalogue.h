@@ -3,7 +3,9 @@
 #include "FormControls.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class DeviceRows;
 class QStringListModel;
@@ -25,6 +27,10 @@ public:
     void cboDevice_Click();
 
     bool holdsDeviceList() const { return deviceList_ != nullptr; }
+    // A value of the device chosen in the list, by the name the camera
+    // fields are filled from (NetworkIP, DevicePassword, ...); nothing while
+    // no device is chosen.
+    std::optional<std::string> chosenValue(std::string_view name) const;
     // The location of the device the node key names, as the last load read
     // it (the first such device); the node key itself for a device the list
     // does not hold (typed by hand, or no list loaded). For the alarm lines

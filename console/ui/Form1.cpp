@@ -2,6 +2,7 @@
 
 #include "AccessFileSearch.h"
 #include "AsciiCase.h"
+#include "ConnectionString.h"
 #include "EverySelection.h"
 #include "EvidenceSource.h"
 #include "FindCamerasDialog.h"
@@ -48,7 +49,7 @@ Form1::Form1(PlayerControl& player, QWidget* playerWidget, Dialogs& dialogs, Con
       camera_(player_, controls_.server, controls_.camera, controls_.player, controls_.motion.chkTalk, presetList_),
       envelope_(messenger_, player_, camera_.device()),
       presetCommands_(envelope_, messenger_, controls_.presets.txtPresetName),
-      presetEditor_(envelope_, messenger_, presetCommands_, controls_.presets),
+      presetEditor_(envelope_, presetCommands_, controls_.presets),
       switches_(player_, site_, controls_.camera.cboNTSC, controls_.player.chkDecode, controls_.motion.chkTalk,
                 controls_.motion.cmbSpeed),
       mirror_(player_, controls_.player, controls_.motion.chkTalk),
@@ -82,10 +83,38 @@ void Form1::run(const std::function<void()>& handler)
 std::function<void()> Form1::recorded(std::function<void()> handler, std::function<void()> record)
 {
     return [this, handler = std::move(handler), record = std::move(record)] {
+        if (recordedUnderWay_ > 0)
+            return handler();
+        struct UnderWay {
+            int& count;
+            explicit UnderWay(int& c) : count(++c) {}
+            ~UnderWay() { --count; }
+        } underWay(recordedUnderWay_);
         recorder_.begin();
         handler();
         record();
     };
+}
+
+ScenarioRecorder::Values Form1::cameraFields() const
+{
+    const CameraPanel& c = controls_.camera;
+    const std::tuple<const char*, const QLineEdit*, const char*> fields[] = {
+        {"ip", c.txtIP, "NetworkIP"},
+        {"port", c.txtPort, "NetworkPort"},
+        {"account", c.txtAccount, "DeviceAccount"},
+        {"password", c.txtPwd, "DevicePassword"},
+        {"node-key", c.txtNodeKey, "NodeKey"},
+        {"device-key", c.txtDeviceKey, "ParentDeviceKey"},
+        {"channel", c.txtDeviceID, "DeviceNode"},
+        {"device-lib", c.txtDeviceLib, "DeviceLib"}};
+    ScenarioRecorder::Values values;
+    for (const auto& [step, field, column] : fields) {
+        const std::string text = field->text().toStdString();
+        if (catalogue_.chosenValue(column) != text)
+            values.emplace_back(step, text);
+    }
+    return values;
 }
 
 void Form1::wireHandlers(PlayerControl& player)
@@ -96,18 +125,7 @@ void Form1::wireHandlers(PlayerControl& player)
     // Player binding
     handle(c.camera.cmdAddCam, &QPushButton::clicked,
            recorded([this] { camera_.cmdAddCam_Click(); },
-                    [this, text, &c] {
-                        recorder_.step("add-camera", {},
-                                       {{"ip", text(c.camera.txtIP)},
-                                        {"port", text(c.camera.txtPort)},
-                                        {"account", text(c.camera.txtAccount)},
-                                        {"password", text(c.camera.txtPwd)},
-                                        {"node-key", text(c.camera.txtNodeKey)},
-                                        {"device-key", text(c.camera.txtDeviceKey)},
-                                        {"channel", text(c.camera.txtDeviceID)},
-                                        {"device-lib", text(c.camera.txtDeviceLib)}},
-                                       true);
-                    }));
+                    [this] { recorder_.step("add-camera", {}, cameraFields(), true); }));
     handle(c.player.cmdPlay, &QPushButton::clicked,
            recorded([this] { camera_.cmdPlay_Click(); },
                     [this, &c] {
@@ -178,8 +196,25 @@ void Form1::wireHandlers(PlayerControl& player)
     playerAction("Start or stop clip", Qt::Key_F9, [this] { evidence_.toggleClip(); });
 
     // Catalogue
-    handle(c.catalogue.cmdLoadDevice, &QPushButton::clicked, [this] { catalogue_.cmdLoadDevice_Click(); });
-    handle(c.catalogue.cboDevice, &QComboBox::currentIndexChanged, [this] { catalogue_.cboDevice_Click(); });
+    // A load chooses the first device: recorded as its pick, so a replay
+    // takes the same device.
+    const auto recordPick = [this, &c] {
+        if (c.catalogue.cboDevice->currentIndex() >= 0)
+            recorder_.step("pick-device", c.catalogue.cboDevice->currentText().toStdString(), {}, false);
+    };
+    handle(c.catalogue.cmdLoadDevice, &QPushButton::clicked,
+           recorded([this] { catalogue_.cmdLoadDevice_Click(); },
+                    [this, text, &c, recordPick] {
+                        const bool sqlServer = catalogue_.GetDBType() == SqlServerKind;
+                        recorder_.step("load-catalogue", {},
+                                       {{"kind", sqlServer ? "sql-server" : "access"},
+                                        {"name", text(c.catalogue.txtDBName)}},
+                                       false);
+                        recorder_.begin();
+                        recordPick();
+                    }));
+    handle(c.catalogue.cboDevice, &QComboBox::currentIndexChanged,
+           recorded([this] { catalogue_.cboDevice_Click(); }, recordPick));
     handle(c.player.cmfRefreshLocaleInfo, &QPushButton::clicked,
            [this] { localeRefresh_.cmfRefreshLocaleInfo_Click(); });
 }

@@ -88,8 +88,13 @@ private:
     // Runs a handler through the dispatcher, then shows the player's switches.
     void run(const std::function<void()>& handler);
     // A handler whose action, once done, is recorded as a scenario step
-    // (RecordScenarioTo).
+    // (RecordScenarioTo); one that another recorded action sets off (the
+    // first device chosen by a load) is that action's part, not a step.
     std::function<void()> recorded(std::function<void()> handler, std::function<void()> record);
+    // The camera fields as the add-camera step's values: those the device
+    // chosen in the catalogue did not fill, so a replay takes the rest from
+    // the catalogue as the tester did.
+    ScenarioRecorder::Values cameraFields() const;
 
     ConsoleSettings settings_;
     std::string programFolder_;
@@ -98,6 +103,7 @@ private:
     FindCamerasDialog* findCameras_ = nullptr;
     // Notes the boxes the window shows, for the recorded steps.
     ScenarioRecorder recorder_;
+    int recordedUnderWay_ = 0;
     // Every box the window shows passes here first.
     ReadableDialogs dialogs_;
     HandlerDispatcher dispatcher_;

@@ -1,7 +1,6 @@
 #include "PresetEditor.h"
 
 #include "DeviceCommandEnvelope.h"
-#include "JobMessenger.h"
 #include "PresetCommands.h"
 #include "PresetEntry.h"
 
@@ -29,35 +28,15 @@ bool PresetEditor::canEdit()
            && presets_.cmbPresetNo->currentIndex() >= 0;
 }
 
-void PresetEditor::removeSelectedFromDevice()
-{
-    // Every device position that carries the name shown before, ascending;
-    // the device numbers its positions from 0.
-    const std::string& selected = selectedPresetName_;
-    const auto& onDevice = commands_.devicePresetNames();
-    for (std::size_t position = 0; position < onDevice.size(); ++position)
-        if (!selected.empty() && onDevice[position] == selected)
-            commands_.SendPresetCommand("RemovePreset", static_cast<std::int16_t>(position));
-}
-
 void PresetEditor::cmdSave_Click()
 {
     if (!canEdit())
         return;
     const PresetPanel& c = presets_;
-    MessageDocument& doc = messenger_.compose();
-    doc.SetValue("NodeKey", envelope_.device().NodeKey, 0);
-    doc.SetValue("PresetNo", std::to_string(listPosition(c.cmbPresetNo)), 0);
-    doc.SetValue("PresetName", c.txtPresetName->text().toStdString(), 0);
-    const std::string& reply = messenger_.sendComposedJob("bs_Admin.Device", "SavePreset");
-    if (messenger_.ShowMessage(reply, true, "", ""))
+    const std::string name = c.txtPresetName->text().toStdString();
+    if (!commands_.SavePreset(listPosition(c.cmbPresetNo), name, selectedPresetName_))
         return;
-
-    removeSelectedFromDevice();
-    commands_.SendPresetCommand("SetPreset", listPosition(c.cmbPresetNo));
-    selectedPresetName_ = c.txtPresetName->text().toStdString();
-    commands_.GetDevicePresets();
-    commands_.SendPatrolList();
+    selectedPresetName_ = name;
     c.cmbPresetNo->setItemText(c.cmbPresetNo->currentIndex(),
                                preset_entry::text(listPosition(c.cmbPresetNo), c.txtPresetName->text()));
 }
@@ -67,7 +46,7 @@ void PresetEditor::cmdRemove_Click()
     if (!canEdit())
         return;
     const PresetPanel& c = presets_;
-    removeSelectedFromDevice();
+    commands_.RemoveNamed(selectedPresetName_, c.txtPresetName->text().toStdString());
     c.cmbPresetNo->setItemText(c.cmbPresetNo->currentIndex(), preset_entry::text(listPosition(c.cmbPresetNo)));
     c.txtPresetName->clear();
     selectedPresetName_ = c.txtPresetName->text().toStdString();

@@ -4,7 +4,6 @@
 #include <string>
 
 class DeviceCommandEnvelope;
-class JobMessenger;
 class PresetCommands;
 
 // Choosing a preset (the camera goes there when it has a name), saving a name
@@ -12,9 +11,8 @@ class PresetCommands;
 // Owns the name of the preset chosen last.
 class PresetEditor {
 public:
-    PresetEditor(DeviceCommandEnvelope& envelope, JobMessenger& messenger, PresetCommands& commands,
-                 const PresetPanel& presets)
-        : envelope_(envelope), messenger_(messenger), commands_(commands), presets_(presets)
+    PresetEditor(DeviceCommandEnvelope& envelope, PresetCommands& commands, const PresetPanel& presets)
+        : envelope_(envelope), commands_(commands), presets_(presets)
     {
     }
 
@@ -27,10 +25,8 @@ public:
 private:
     // Save and Remove act only on a current camera, a typed name and a chosen entry.
     bool canEdit();
-    void removeSelectedFromDevice();
 
     DeviceCommandEnvelope& envelope_;
-    JobMessenger& messenger_;
     PresetCommands& commands_;
     const PresetPanel& presets_;
     std::string selectedPresetName_;

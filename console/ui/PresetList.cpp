@@ -2,6 +2,7 @@
 
 #include "JobMessenger.h"
 #include "NumericConversion.h"
+#include "PresetCommands.h"
 #include "PresetEntry.h"
 #include "QuietList.h"
 
@@ -39,17 +40,12 @@ void PresetList::writeSavedNames()
 {
     MessageDocument& doc = messenger_.commandDocument();
     doc.LoadXml(messenger_.lastReply());
-    MessageDocument table = doc.SelectDocument("/KovMSG/TblPresetConfig");
-    const std::int16_t rows = toInt16(static_cast<double>(table.GetRecordCount("TblPresetConfig")));
     QComboBox* list = presets_.cmbPresetNo;
-    for (std::int16_t row = 0; row < rows; ++row) {
-        const int position = table.GetIntValue("PresetNo");
+    eachSavedPreset(doc, [list](int position, const std::string& name) {
         // A position the list does not have changes nothing.
         if (position >= 1 && position <= list->count())
-            list->setItemText(position - 1,
-                              preset_entry::text(position, QString::fromStdString(table.GetValue("PresetName"))));
-        table.MoveNext();
-    }
+            list->setItemText(position - 1, preset_entry::text(position, QString::fromStdString(name)));
+    });
 }
 
 void PresetList::clear()

@@ -23,7 +23,7 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
-std::string flowMap(const ScenarioRecorder::Values& values)
+std::string flowMap(const ScenarioStep::Values& values)
 {
     std::string out = "{";
     for (const auto& [name, value] : values)
@@ -31,7 +31,8 @@ std::string flowMap(const ScenarioRecorder::Values& values)
     return out + "}";
 }
 
-// The reply's message type, "none" for a reply without one.
+} // namespace
+
 std::string replyTypeOf(const std::string& detail)
 {
     // The detail holds the request, an empty line, then the reply.
@@ -42,8 +43,6 @@ std::string replyTypeOf(const std::string& detail)
     const std::size_t end = detail.find('"', at + 9);
     return detail.substr(at + 9, end - at - 9);
 }
-
-} // namespace
 
 std::vector<std::string> statusLineParts(const std::string& statusLine)
 {
@@ -94,8 +93,8 @@ void ScenarioRecorder::begin()
 
 void ScenarioRecorder::settleStream()
 {
-    if (!steps_.empty() && steps_.back().awaitsStream) {
-        steps_.back().awaitsStream = false;
+    if (lastAwaitsStream_) {
+        lastAwaitsStream_ = false;
         const std::string line = statusLine_ ? statusLine_() : std::string();
         if (!line.empty())
             steps_.back().expect.emplace_back("stream", streamStateOf(line));
@@ -106,27 +105,24 @@ void ScenarioRecorder::step(const std::string& action, const std::string& value,
 {
     if (!recording() || steps_.size() >= MaxSteps)
         return;
-    Recorded recorded{action, value, values, {}, camera};
+    ScenarioStep recorded{action, value, values, {}};
     for (auto& [name, text] : recorded.values)
         if (name == "password")
             text = "${PASSWORD}";
     // The job exchange of the action, if it made one: its reply's type.
-    const std::uint64_t made = trace_.added() - traceAtBegin_;
-    if (made > 0) {
-        const auto entries = trace_.entries();
-        for (std::size_t k = entries.size() > made ? entries.size() - made : 0; k < entries.size(); ++k)
-            if (entries[k]->kind == TraceEntry::Kind::Job) {
-                const std::string server = entries[k]->fields.empty() ? "" : entries[k]->fields.front().second;
-                if (!server.empty() && server != server_) {
-                    server_ = server;
-                    steps_.push_back({"job-server", server, {}, {}, false});
-                }
-                recorded.expect = {{"type", replyTypeOf(entries[k]->detail)}};
+    for (const auto& entry : trace_.entriesSince(traceAtBegin_))
+        if (entry->kind == TraceEntry::Kind::Job) {
+            const std::string server = entry->fields.empty() ? "" : entry->fields.front().second;
+            if (!server.empty() && server != server_) {
+                server_ = server;
+                steps_.push_back({"job-server", server, {}, {}});
             }
-    }
+            recorded.expect = {{"type", replyTypeOf(entry->detail)}};
+        }
     if (boxes_ != boxesAtBegin_)
         recorded.expect.emplace_back("box", lastBox_);
     steps_.push_back(std::move(recorded));
+    lastAwaitsStream_ = camera;
     write();
 }
 
@@ -138,24 +134,26 @@ void ScenarioRecorder::finish()
     write();
 }
 
-std::string ScenarioRecorder::text() const
+std::string ScenarioRecorder::text() const { return scenarioText(steps_, "Recorded in the console", "recorded session"); }
+
+std::string scenarioText(const std::vector<ScenarioStep>& steps, const std::string& origin, const std::string& name)
 {
     bool password = false;
-    std::string steps;
-    for (const Recorded& step : steps_) {
-        steps += "  - " + step.action + ":";
+    std::string text;
+    for (const ScenarioStep& step : steps) {
+        text += "  - " + step.action + ":";
         if (!step.value.empty())
-            steps += " " + quoted(step.value);
+            text += " " + quoted(step.value);
         else if (!step.values.empty())
-            steps += " " + flowMap(step.values);
-        steps += "\n";
+            text += " " + flowMap(step.values);
+        text += "\n";
         if (!step.expect.empty())
-            steps += "    expect: " + flowMap(step.expect) + "\n";
-        for (const auto& [name, value] : step.values)
-            password = password || value == "${PASSWORD}";
+            text += "    expect: " + flowMap(step.expect) + "\n";
+        for (const auto& field : step.values)
+            password = password || field.second == "${PASSWORD}";
     }
-    return std::string("# Recorded in the console. Variables a run needs: ") + (password ? "PASSWORD" : "none") +
-           "\nname: recorded session\nsteps:\n" + steps;
+    return "# " + origin + ". Variables a run needs: " + (password ? "PASSWORD" : "none") +
+           "\nname: " + name + "\nsteps:\n" + text;
 }
 
 void ScenarioRecorder::write() const

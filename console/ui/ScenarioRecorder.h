@@ -15,6 +15,23 @@ std::vector<std::string> statusLineParts(const std::string& statusLine);
 // "paused", "decoding off", "live", "lost", or "no camera".
 std::string streamStateOf(const std::string& statusLine);
 
+// One step of a scenario as the console writes it: the action by its
+// tester's name, its plain value or its named values, and its expectations.
+struct ScenarioStep {
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    std::string action;
+    std::string value;
+    Values values;
+    Values expect;
+};
+
+// The text of a scenario `name` of those steps; its first line names
+// `origin` and the variables a run needs.
+std::string scenarioText(const std::vector<ScenarioStep>& steps, const std::string& origin, const std::string& name);
+// The reply's message type in a job's trace detail (the request, an empty
+// line, the reply); "none" for a reply without one.
+std::string replyTypeOf(const std::string& detail);
+
 // Writes what the tester does in the window as a scenario orvane-run can run
 // again: each action as a step by its tester's name, and what came back as
 // its expectation (the reply's message type, the box's text, the stream's
@@ -24,7 +41,7 @@ std::string streamStateOf(const std::string& statusLine);
 // moment. Does nothing without a file.
 class ScenarioRecorder : public Dialogs {
 public:
-    using Values = std::vector<std::pair<std::string, std::string>>;
+    using Values = ScenarioStep::Values;
     // The player's status line now; empty without a player that tells one.
     using StatusLine = std::function<std::string()>;
 
@@ -49,13 +66,6 @@ public:
     std::string text() const;
 
 private:
-    struct Recorded {
-        std::string action;
-        std::string value;
-        Values values;
-        Values expect;
-        bool awaitsStream = false;
-    };
     void settleStream();
     void write() const;
 
@@ -63,7 +73,8 @@ private:
     Dialogs& shown_;
     const Trace& trace_;
     StatusLine statusLine_;
-    std::vector<Recorded> steps_;
+    std::vector<ScenarioStep> steps_;
+    bool lastAwaitsStream_ = false; // the last step is a camera step whose stream state is still to come
     std::uint64_t traceAtBegin_ = 0;
     int boxesAtBegin_ = 0;
     int boxes_ = 0;

@@ -1,6 +1,7 @@
 #include "TraceWindow.h"
 
 #include "Trace.h"
+#include "TraceScenario.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -214,6 +215,8 @@ TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
     copy->setObjectName("traceCopy");
     auto* saveButton = new QPushButton("Save trace...");
     saveButton->setObjectName("traceSave");
+    auto* scenarioButton = new QPushButton("Save as scenario…");
+    scenarioButton->setObjectName("traceSaveScenario");
 
     filtered_ = new QSortFilterProxyModel(this);
     filtered_->setSourceModel(&model_);
@@ -235,6 +238,7 @@ TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
     bar->addWidget(kind_);
     bar->addStretch();
     bar->addWidget(copy);
+    bar->addWidget(scenarioButton);
     bar->addWidget(saveButton);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(table_);
@@ -253,6 +257,7 @@ TraceWindow::TraceWindow(Trace& trace, QWidget* parent)
     connect(filtered_, &QAbstractItemModel::modelReset, this, [this] { showSelected(); });
     connect(copy, &QPushButton::clicked, this, [this] { copySelected(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(scenarioButton, &QPushButton::clicked, this, [this] { saveScenario(); });
     auto* copyKeys = new QShortcut(QKeySequence::Copy, table_);
     connect(copyKeys, &QShortcut::activated, this, [this] { copySelected(); });
     auto* close = new QShortcut(QKeySequence(Qt::Key_F12), this);
@@ -338,5 +343,22 @@ void TraceWindow::save()
     const QString file =
         QFileDialog::getSaveFileName(this, "Save trace", "orvane-trace.jsonl", "JSON lines (*.jsonl);;All files (*)");
     if (!file.isEmpty() && !saveTo(file))
+        QMessageBox::warning(this, "Orvane trace", "Cannot write " + file);
+}
+
+bool TraceWindow::saveScenarioTo(const QString& file) const
+{
+    const std::string text =
+        scenarioText(stepsOfTrace(model_.entries()), "Saved from the console's trace", "traced session");
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) && out.flush();
+}
+
+void TraceWindow::saveScenario()
+{
+    const QString file = QFileDialog::getSaveFileName(this, "Save as scenario", "orvane-scenario.yaml",
+                                                      "Scenarios (*.yaml);;All files (*)");
+    if (!file.isEmpty() && !saveScenarioTo(file))
         QMessageBox::warning(this, "Orvane trace", "Cannot write " + file);
 }

@@ -24,6 +24,7 @@ public:
     // Catches up with the entries the trace holds now.
     void refresh();
     const TraceEntry* entryAt(int row) const;
+    const std::vector<std::shared_ptr<const TraceEntry>>& entries() const { return entries_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,6 +52,9 @@ public:
     // Writes every entry the window holds, whatever the filter, as one JSON
     // line each; false when the file cannot be written.
     bool saveTo(const QString& file) const;
+    // Writes the steps of the console's actions among those entries as a
+    // scenario for orvane-run; false when the file cannot be written.
+    bool saveScenarioTo(const QString& file) const;
 
     TraceTableModel& model() { return model_; }
     // Puts a button of the window's owner in the window's bar, before Save.
@@ -64,6 +68,7 @@ private:
     void showSelected();
     void copySelected() const;
     void save();
+    void saveScenario();
     const TraceEntry* selected() const;
 
     Trace& trace_;

@@ -1,5 +1,6 @@
 #pragma once
 #include "FormControls.h"
+#include "VideoCommands.h"
 
 #include <array>
 #include <string>
@@ -10,20 +11,14 @@ class JobMessenger;
 class PlayerBinding;
 
 // The picture bars, the compression bar and the rotation list: any change
-// sends the whole set to the device ("SetVideo", then "SetQuality") and, once
-// both are accepted, shows the values beside the bars and applies them to the
-// local player. Also the quality query. Owns the names of the five
-// compression levels.
+// sends the whole set to the device (VideoCommands) and, once both commands
+// are accepted, shows the values beside the bars. Also the quality query.
+// Owns the names of the five compression levels.
 class VideoSettings {
 public:
     VideoSettings(DeviceCommandEnvelope& envelope, JobMessenger& messenger, PlayerBinding& player,
                   const PicturePanel& picture, const QLineEdit* txtDeviceKey, Dialogs& dialogs)
-        : envelope_(envelope),
-          messenger_(messenger),
-          player_(player),
-          picture_(picture),
-          txtDeviceKey_(txtDeviceKey),
-          dialogs_(dialogs)
+        : commands_(envelope, messenger, player, dialogs), picture_(picture), txtDeviceKey_(txtDeviceKey)
     {
     }
 
@@ -43,13 +38,11 @@ public:
     const std::array<std::string, 6>& qualityNames() const { return qualityNames_; }
 
 private:
-    void showQueriedQuality();
+    // The values the bars and the list show now.
+    VideoValues shown() const;
 
-    DeviceCommandEnvelope& envelope_;
-    JobMessenger& messenger_;
-    PlayerBinding& player_;
+    VideoCommands commands_;
     const PicturePanel& picture_;
     const QLineEdit* txtDeviceKey_;
-    Dialogs& dialogs_;
     std::array<std::string, 6> qualityNames_;
 };

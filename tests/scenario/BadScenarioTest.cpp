@@ -35,6 +35,8 @@ const BadCase BadCases[] = {
     {"NumberExpected", "  - speed: fast\n", nullptr, "scenario.yaml:5:12", "expected a number for speed, found 'fast'"},
     {"NumberExpectedAfterVariables", "  - speed: \"${SPEED}\"\n", nullptr, "scenario.yaml:5:12",
      "expected a number for speed, found 'fast'"},
+    {"PositionNotAComparison", "  - pan-left:\n    expect: {position: {pan: left}}\n", nullptr, "scenario.yaml:6:30",
+     "expected a number, <N or >N for position.pan, found 'left'"},
     {"MissingVariable", "  - wait: {seconds: \"${PAUSE}\"}\n", nullptr, "scenario.yaml:5:22",
      "no value for the variable ${PAUSE}"},
     {"PasswordWritten", "  - add-camera: {ip: 127.0.0.1, port: 80, password: wren}\n", nullptr, "scenario.yaml:5:53",

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(ScenarioRun, EveryStepReachesTheStandInsAndHolds)
     for (LoggedRequest& logged : readJobsimLog(jobLog))
         if (logged.msgtype == "ExecParameter")
             requests.push_back(std::move(logged));
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].innerValue("Command"), "SetDOon");
     EXPECT_EQ(requests[0].innerValue("NodeKey"), "A3!B1!C1!D3");
     EXPECT_EQ(requests[1].innerValue("Command"), "SetPreset");
@@ -125,6 +126,118 @@ TEST_F(ScenarioRun, ARefusedCommandFailsThatStepOnly)
         << junit;
     EXPECT_NE(junit.find("case 6 preset-save (" + file + ":14:5)|passed|"), std::string::npos) << junit;
     EXPECT_NE(junit.find("case 7 send-alarm (" + file + ":16:5)|passed|"), std::string::npos) << junit;
+}
+
+// A device command or job as jobsim received it: its command and the values
+// it carried beyond the device's own ("SetPreset PresetNo=3 PresetName=Gate").
+std::string sent(const LoggedRequest& request)
+{
+    static const std::set<std::string> device{"NodeKey",       "Command",     "ServiceID",     "DeviceLib",
+                                              "NetworkIP",     "NetworkPort", "DeviceAccount", "DevicePassword",
+                                              "DeviceNode",    "NLSLocale"};
+    std::string text = request.msgtype == "ExecParameter" ? request.innerValue("Command") : request.command;
+    for (const auto& [name, value] : request.inner)
+        if (!device.count(name))
+            text += " " + name + "=" + value;
+    return text;
+}
+
+// Each job step, in one scenario on one camera, sends what the window's
+// control sends for it, in the same order; a query reads back what the
+// settings before it left on the device.
+TEST_F(ScenarioRun, JobStepsSendWhatTheWindowSends)
+{
+    struct Case {
+        const char* step;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"  - set-video: {contrast: 20, hue: -5, brightness: 40, saturation: 60}\n    expect: {type: none}\n",
+         {"SetVideo Compression=5 Rotation=0",
+          "SetQuality Contrast=20 Hue=-5 Bright=40 Saturation=60 Compression=5 Rotation=0"}},
+        // The other values stay where the step before left them.
+        {"  - compression: 2\n",
+         {"SetVideo Compression=2 Rotation=0",
+          "SetQuality Contrast=20 Hue=-5 Bright=40 Saturation=60 Compression=2 Rotation=0"}},
+        {"  - rotation: 3\n",
+         {"SetVideo Compression=2 Rotation=3",
+          "SetQuality Contrast=20 Hue=-5 Bright=40 Saturation=60 Compression=2 Rotation=3"}},
+        {"  - query-quality:\n    expect: {fields: {Contrast: \"20\", Compression: \"2\", Rotation: \"3\"}}\n",
+         {"QueryQuality CameraType=54"}},
+        // Save: the name in the database, then on the device, its names read
+        // again and its patrol list sent.
+        {"  - preset-save: {no: 3, name: Gate}\n    expect: {type: none}\n",
+         {"SavePreset PresetNo=3 PresetName=Gate", "SetPreset PresetNo=3 PresetName=Gate", "GetConfig",
+          "SetPatrolList PatrolList=sselloc=2"}},
+        // A new name for the position: the device's position of the old one
+        // (counted from 0) is removed first.
+        {"  - preset-save: {no: 3, name: Porch}\n",
+         {"SavePreset PresetNo=3 PresetName=Porch", "RemovePreset PresetNo=2 PresetName=Porch",
+          "SetPreset PresetNo=3 PresetName=Porch", "GetConfig", "SetPatrolList PatrolList=sselloc=2"}},
+    };
+    JobsimProcess jobsim({"--alarm-port", "0", "--log", jobLog});
+    CamsimProcess camsim(1, {"--password-file", passwordFile});
+    std::string scenario = R"(name: job steps
+settings:
+  JobTimeoutSeconds: 5
+  CameraTimeoutSeconds: 5
+steps:
+  - job-server: "127.0.0.1:${JOB_PORT}"
+  - add-camera: {ip: 127.0.0.1, port: "${CAMERA_PORT}", password: "${PASSWORD}", device-key: 54}
+)";
+    for (const Case& row : cases)
+        scenario += row.step;
+    const RunnerOutcome run = runScenario({folder.write("jobs.yaml", scenario), "--set",
+                                           "JOB_PORT=" + std::to_string(jobsim.port()), "--set",
+                                           "CAMERA_PORT=" + std::to_string(camsim.onvifPort()), "--set",
+                                           std::string("PASSWORD=") + Password});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    std::vector<std::string> received;
+    for (const LoggedRequest& request : readJobsimLog(jobLog))
+        if (request.command != "LoadPresetByNodeKey") // the add's
+            received.push_back(sent(request));
+    std::size_t at = 0;
+    for (const Case& row : cases)
+        for (const std::string& expected : row.requests) {
+            ASSERT_LT(at, received.size()) << row.step;
+            EXPECT_EQ(received[at++], expected) << row.step;
+        }
+    EXPECT_EQ(at, received.size());
+}
+
+// The head's position, asked of camsim over ONVIF after each move: where
+// each move leaves it holds; a position the head never reaches fails that
+// step with where the camera says it is (wherever the stop caught it).
+TEST_F(ScenarioRun, TheHeadPositionIsWhatTheCameraTells)
+{
+    CamsimProcess camsim(1, {"--password-file", passwordFile});
+    const std::string scenario = folder.write("head.yaml", R"(name: head
+steps:
+  - add-camera: {ip: 127.0.0.1, port: "${CAMERA_PORT}", password: "${PASSWORD}"}
+  - pan-left:
+    expect: {position: {pan: "<0"}}
+  - tilt-up:
+    expect: {position: {tilt: ">0"}}
+  - zoom-in:
+    expect: {position: {zoom: ">0", pan: "<0"}}
+  - home:
+    expect: {position: {pan: 0, tilt: 0, zoom: 0}}
+  - pan-right: 0.2
+    expect: {position: {pan: ">0.5"}}
+    timeout: 1
+)");
+    const RunnerOutcome run = runScenario({scenario, "--set", "CAMERA_PORT=" + std::to_string(camsim.onvifPort()),
+                                           "--set", std::string("PASSWORD=") + Password, "--junit",
+                                           folder.path() + "/junit.xml"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string junit = junitAsRead(folder.path() + "/junit.xml");
+    EXPECT_NE(junit.find("tests 6\nfailures 1\n"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("case 5 home (" + scenario + ":10:5)|passed|"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("case 6 pan-right (" + scenario + ":12:5)|failed|step 6 pan-right at " + scenario +
+                         ":12:5: expected the head at pan >0.5, the camera tells pan "),
+              std::string::npos)
+        << junit;
 }
 
 // Three devices from a rows file, the second given a password its camera

@@ -47,6 +47,24 @@ TEST(Trace, AFullTraceDropsItsOldestEntries)
     EXPECT_EQ(whatIsKept(bySize), (std::vector<std::string>{"b", "c"}));
 }
 
+// What an action added: the entries since a count, of those still kept.
+TEST(Trace, EntriesSinceACountAreTheLatestStillKept)
+{
+    Trace trace(3);
+    for (const char* what : {"a", "b", "c", "d", "e"})
+        trace.add(entryNamed(what));
+    const auto whats = [&](std::uint64_t since) {
+        std::vector<std::string> named;
+        for (const auto& entry : trace.entriesSince(since))
+            named.push_back(entry->what);
+        return named;
+    };
+    EXPECT_EQ(whats(3), (std::vector<std::string>{"d", "e"}));
+    EXPECT_EQ(whats(0), (std::vector<std::string>{"c", "d", "e"})); // "a" and "b" dropped
+    EXPECT_TRUE(whats(5).empty());
+    EXPECT_TRUE(whats(9).empty()); // a count past the trace's own
+}
+
 TEST(Trace, AHugeDetailIsKeptCutAndWrittenWhole)
 {
     QTemporaryDir dir;

@@ -100,6 +100,19 @@ Number number(const pugi::xml_node& parent, std::string_view name)
     return value;
 }
 
+// An attribute that holds a number (a PTZ vector's x or y); 0 when absent.
+double numberAttribute(const pugi::xml_node& node, const char* name)
+{
+    const std::string given = attribute(node, name);
+    if (given.empty())
+        return 0;
+    double value = 0;
+    const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), value);
+    if (error != std::errc() || end != given.data() + given.size() || !std::isfinite(value))
+        malformed(std::string(node.name()) + " " + name + " " + quoted(given) + " is no number");
+    return value;
+}
+
 // The width and height of a Resolution, 0 by 0 when there is none.
 void readResolution(const pugi::xml_node& parent, int& width, int& height)
 {
@@ -406,6 +419,19 @@ std::vector<std::string> readPresetTours(const Answer& answer)
         if (named(tour, "PresetTour"))
             tokens.push_back(requiredToken(tour));
     return tokens;
+}
+
+OnvifPtzPosition readPtzPosition(const Answer& answer)
+{
+    const pugi::xml_node position = required(required(answer.response("GetStatusResponse"), "PTZStatus"), "Position");
+    OnvifPtzPosition read;
+    if (const pugi::xml_node panTilt = child(position, "PanTilt")) {
+        read.pan = numberAttribute(panTilt, "x");
+        read.tilt = numberAttribute(panTilt, "y");
+    }
+    if (const pugi::xml_node zoom = child(position, "Zoom"))
+        read.zoom = numberAttribute(zoom, "x");
+    return read;
 }
 
 } // namespace onvif

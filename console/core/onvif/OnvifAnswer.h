@@ -65,6 +65,8 @@ OnvifEncoderConfiguration readEncoderConfigurations(const Answer& answer, const 
 // translations in the generic pan-tilt space (GetNodes).
 bool readRelativeMoveSupport(const Answer& answer, const std::string& nodeToken);
 std::vector<std::string> readPresetTours(const Answer& answer);
+// The head's position in GetStatus.
+OnvifPtzPosition readPtzPosition(const Answer& answer);
 
 // The path of a service address: "/onvif/media" of "http://192.0.2.1/onvif/media".
 std::string servicePath(const std::string& address);

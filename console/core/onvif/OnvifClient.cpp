@@ -581,6 +581,13 @@ void OnvifClient::gotoHome(const std::string& profileToken)
     command(request);
 }
 
+OnvifPtzPosition OnvifClient::ptzPosition(const std::string& profileToken)
+{
+    SoapEnvelope request(Service::Ptz, "GetStatus");
+    appendElement(request.operation(), "tptz:ProfileToken", profileToken);
+    return exchange(request, onvif::readPtzPosition);
+}
+
 std::vector<std::string> OnvifClient::presetTours(const std::string& profileToken)
 {
     SoapEnvelope request(Service::Ptz, "GetPresetTours");

@@ -104,6 +104,8 @@ public:
                         std::chrono::milliseconds timeout);
     void stop(const std::string& profileToken);
     void gotoHome(const std::string& profileToken);
+    // GetStatus: where the head points now.
+    OnvifPtzPosition ptzPosition(const std::string& profileToken);
     std::vector<std::string> presetTours(const std::string& profileToken);
     void operatePresetTour(const std::string& profileToken, const std::string& tourToken, bool start);
 

@@ -32,6 +32,12 @@ struct OnvifProfile {
     std::string ptzNodeToken;      // the PTZ node its configuration steers
 };
 
+// Where a PTZ head points, in the generic position spaces: pan and tilt -1..1,
+// zoom 0..1; an axis the camera does not tell stays 0.
+struct OnvifPtzPosition {
+    double pan = 0, tilt = 0, zoom = 0;
+};
+
 struct OnvifEncoderConfiguration {
     std::string token;
     double quality = 0;
