@@ -65,7 +65,7 @@ TEST(CamsimCommandLine, RefusesWhatItCannotUse)
         {"negative delay", {"--delay-ms", "-5"}, "--delay-ms needs a whole number"},
         {"cut after nothing", {"--cut-rtsp-after", "0"}, "--cut-rtsp-after needs a whole number from 1"},
         {"empty account", {"--account", ""}, "--account needs a name"},
-        {"too many cameras", {"--cameras", "257"}, "--cameras needs a whole number from 1 to 256"},
+        {"too many cameras", {"--cameras", "4097"}, "--cameras needs a whole number from 1 to 4096"},
         {"unknown login rule", {"--auth", "basic"}, "--auth takes one of token, digest, both, either"},
         {"unknown clock", {"--clock", "late"}, "--clock takes one of refuse, login, local"},
         {"unknown soap", {"--soap", "1.3"}, "--soap takes one of 1.1, 415"},
