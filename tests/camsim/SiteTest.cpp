@@ -4,6 +4,7 @@
 // recipes that run camsim on many hosts.
 #include "CamsimProcess.h"
 #include "OnvifRequest.h"
+#include "ScratchFolder.h"
 #include "TextOf.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -24,25 +24,6 @@
 #include <thread>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class ScratchFolder {
-public:
-    ScratchFolder() : path_(fs::temp_directory_path() / ("camsim-site-test-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    std::string file(const std::string& name, const std::string& contents) const
-    {
-        std::ofstream(path_ / name) << contents;
-        return (path_ / name).string();
-    }
-
-private:
-    fs::path path_;
-};
 
 // "127.0.6.1" of "http://127.0.6.1:8080/onvif/device_service".
 std::string hostOf(const std::string& url)

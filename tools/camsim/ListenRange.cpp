@@ -8,13 +8,22 @@ namespace {
 
 std::uint32_t ipv4(const std::string& what, const std::string& text)
 {
-    in_addr address{};
-    if (text.empty() || inet_pton(AF_INET, text.c_str(), &address) != 1)
+    const auto address = ipv4Address(text);
+    if (!address)
         throw std::invalid_argument(what + " needs FIRST-LAST, two IPv4 addresses; \"" + text + "\" is none");
-    return ntohl(address.s_addr);
+    return *address;
 }
 
 } // namespace
+
+std::optional<std::uint32_t> ipv4Address(const std::string& text)
+{
+    in_addr address{};
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos
+        || inet_pton(AF_INET, text.c_str(), &address) != 1)
+        return std::nullopt;
+    return ntohl(address.s_addr);
+}
 
 std::string ListenRange::address(int k) const
 {

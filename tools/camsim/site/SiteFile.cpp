@@ -6,23 +6,19 @@
 #include "StreamProfile.h"
 #include "WholeNumber.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
 std::vector<std::string> words(std::string_view line)
 {
+    std::istringstream in{std::string(line)};
     std::vector<std::string> found;
-    std::size_t at = 0;
-    while ((at = line.find_first_not_of(" \t\r", at)) != std::string_view::npos) {
-        const auto end = line.find_first_of(" \t\r", at);
-        found.emplace_back(line.substr(at, end - at));
-        at = end == std::string_view::npos ? line.size() : end;
-    }
+    for (std::string word; in >> word;)
+        found.push_back(word);
     return found;
 }
 
@@ -137,10 +133,10 @@ private:
                     range = parseListenRange("range", value, CamsimOptions::MaximumCameras);
                     process.range = value;
                 } else if (key == "listen") {
-                    in_addr address{};
-                    if (inet_pton(AF_INET, value.c_str(), &address) != 1)
+                    const auto address = ipv4Address(value);
+                    if (!address)
                         throw std::invalid_argument("listen needs an IPv4 address, not \"" + value + "\"");
-                    listenAddress = ntohl(address.s_addr);
+                    listenAddress = *address;
                     process.listen = value;
                 } else if (key == "cameras") {
                     process.cameras = wholeNumber("cameras", value, 1, CamsimOptions::MaximumCameras);
