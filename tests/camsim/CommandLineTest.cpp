@@ -5,6 +5,7 @@
 #include "LoopbackPort.h"
 #include "OnvifRequest.h"
 #include "PictureReading.h"
+#include "ScratchFolder.h"
 #include "StreamProfile.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the test's own, removed with it.
-class ScratchFolder {
-public:
-    ScratchFolder() : path_(fs::temp_directory_path() / ("camsim-test-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    std::string file(const std::string& name, const std::string& contents) const
-    {
-        std::ofstream(path_ / name) << contents;
-        return (path_ / name).string();
-    }
-    std::string path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 const std::string GetProfiles = "<trt:GetProfiles/>";
 
 TEST(CamsimCommandLine, HelpListsEveryOption)
@@ -46,7 +28,8 @@ TEST(CamsimCommandLine, HelpListsEveryOption)
          {"--cameras", "--port", "--rtsp-port", "--account", "--password-file", "--log", "--listen", "--location",
           "--auth", "--digest-algorithm", "--nonce-seconds", "--clock", "--clock-skew", "--soap", "--report-host",
           "--media2-only", "--motion", "--no-discovery", "--discovery-port", "--discovery-announce", "--write-frames",
-          "--frames", "--refuse-credentials", "--delay-ms", "--cut-rtsp-after", "--malformed-soap", "--help"})
+          "--frames", "--refuse-credentials", "--delay-ms", "--cut-rtsp-after", "--malformed-soap", "--first-camera",
+          "--site", "--listen-range", "--help"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -65,7 +48,7 @@ TEST(CamsimCommandLine, RefusesWhatItCannotUse)
         {"negative delay", {"--delay-ms", "-5"}, "--delay-ms needs a whole number"},
         {"cut after nothing", {"--cut-rtsp-after", "0"}, "--cut-rtsp-after needs a whole number from 1"},
         {"empty account", {"--account", ""}, "--account needs a name"},
-        {"too many cameras", {"--cameras", "257"}, "--cameras needs a whole number from 1 to 256"},
+        {"too many cameras", {"--cameras", "4097"}, "--cameras needs a whole number from 1 to 4096"},
         {"unknown login rule", {"--auth", "basic"}, "--auth takes one of token, digest, both, either"},
         {"unknown clock", {"--clock", "late"}, "--clock takes one of refuse, login, local"},
         {"unknown soap", {"--soap", "1.3"}, "--soap takes one of 1.1, 415"},

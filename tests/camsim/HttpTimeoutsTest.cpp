@@ -37,7 +37,7 @@ protected:
         settings_.account = "root";
         settings_.password = "wren";
         account_ = std::make_unique<AccountCheck>(settings_);
-        endpoint_ = std::make_unique<OnvifEndpoint>(camera_, cameraIdentity(0, 0, "127.0.0.1", "root"), 8554,
+        endpoint_ = std::make_unique<OnvifEndpoint>(camera_, cameraIdentity(1, "test"), 8554,
                                                     settings_, *account_, log_, nullptr);
         server_ = std::make_unique<OnvifHttpServer>(0, CamsimClock(), timeouts);
         port_ = server_->listen(*endpoint_, "127.0.0.1", 0);
@@ -71,7 +71,7 @@ protected:
             call);
         done.get_future().wait();
     }
-    HttpConnectionSet& connections() { return server_->connections(port_); }
+    HttpConnectionSet& connections() { return server_->connections(*endpoint_); }
 
     int port_ = 0;
 

@@ -100,7 +100,8 @@ std::string securityHeader(const Credentials& credentials)
 {
     if (credentials.kind == Credentials::Kind::None)
         return "";
-    static std::mt19937_64 random{std::random_device{}()};
+    // One generator per thread: shared, two threads could draw the same nonce.
+    static thread_local std::mt19937_64 random{std::random_device{}()};
     std::string nonceBytes(16, '\0');
     for (char& c : nonceBytes)
         c = static_cast<char>(random());

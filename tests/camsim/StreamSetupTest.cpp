@@ -58,11 +58,11 @@ TEST(StreamOptions, RefusesWhatNoStreamCanBe)
         {"pan speed not a number", {"--pan-speed", "fast"}},
         {"motion without its length", {"--motion", "6"}},
         {"motion as long as its period", {"--motion", "6:6"}},
-        {"too many cameras", {"--cameras", "257"}},
+        {"too many cameras", {"--cameras", "4097"}},
     };
     for (const auto& c : cases)
         EXPECT_THROW(parseCamsimOptions(c.args), std::invalid_argument) << c.name;
-    EXPECT_EQ(parseCamsimOptions({"--cameras", "256", "--port", "0"}).cameras, 256);
+    EXPECT_EQ(parseCamsimOptions({"--cameras", "4096", "--port", "0"}).cameras, 4096);
 }
 
 // Samples of a sine at `hz` and `dbfs` (its peak against full scale), or

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.login = LoginRule::Token; // the inputs carry tokens; Digest has tests of its own
     AccountCheck account(settings);
     {
-        OnvifEndpoint endpoint(camera, cameraIdentity(0, 8080, "127.0.0.1", "root"), 8554, settings, account, log,
+        OnvifEndpoint endpoint(camera, cameraIdentity(1, "fuzz"), 8554, settings, account, log,
                                nullptr);
         std::string_view rest(reinterpret_cast<const char*>(data), size);
         for (int request = 0; request < 8 && !rest.empty(); ++request) {

@@ -9,16 +9,25 @@
 #include <optional>
 #include <string>
 
+// Where a process's cameras stand in their site: the number of its first
+// camera, and the site's name (empty: none given).
+struct CameraNumbering {
+    int first = 1;
+    std::string site;
+};
+
 // What the ONVIF services and the stream of one camera share.
 struct Camera {
     explicit Camera(int index, std::optional<SceneMotion::Schedule> motionSchedule = std::nullopt,
-                    const StreamSetup& streams = StreamSetup::standard())
-        : index(index), name("Camera " + std::to_string(index + 1)), streams(streams), encoders(streams),
-          scene(index), motion(motionSchedule)
+                    const StreamSetup& streams = StreamSetup::standard(), const CameraNumbering& numbering = {})
+        : index(index), number(numbering.first + index),
+          name((numbering.site.empty() ? "" : numbering.site + " ") + "Camera " + std::to_string(number)),
+          streams(streams), encoders(streams), scene(number - 1), motion(motionSchedule)
     {
     }
 
-    const int index; // from 0
+    const int index;  // in this process, from 0
+    const int number; // in the site, from 1: what the camera's identity follows
     const std::string name;
     const StreamSetup& streams; // the run's, shared by every camera
     PtzMotion ptz;
@@ -31,6 +40,6 @@ struct Camera {
     // "/camera1/main": the path of a profile's stream on the RTSP server.
     std::string streamPath(const StreamProfile& profile) const
     {
-        return "/camera" + std::to_string(index + 1) + "/" + profile.token;
+        return "/camera" + std::to_string(number) + "/" + profile.token;
     }
 };

@@ -34,26 +34,28 @@ std::string hex(const guint8* bytes, std::size_t count, const char* separator = 
 
 } // namespace
 
-CameraIdentity cameraIdentity(int index, int onvifPort, const std::string& listen, const std::string& account)
+CameraIdentity cameraIdentity(int number, const std::string& siteKey)
 {
-    // A port of 0 is chosen afresh every start: the index keeps cameras apart.
-    const std::string inputs = "camsim\n" + std::to_string(index) + "\n" + std::to_string(onvifPort) + "\n" + listen
-        + "\n" + account;
-    std::array<guint8, 32> digest = sha256(inputs);
+    const std::array<guint8, 32> site = sha256("camsim site\n" + siteKey);
+    const std::array<guint8, 32> camera = sha256("camsim camera\n" + siteKey + "\n" + std::to_string(number));
+    const std::array<guint8, 2> numberBytes{static_cast<guint8>(number >> 8), static_cast<guint8>(number & 0xFF)};
+
     CameraIdentity identity;
-    identity.serialNumber = "CS-" + hex(digest.data(), 6);
+    identity.serialNumber = "CS-" + hex(site.data(), 4) + hex(numberBytes.data(), 2);
     for (char& c : identity.serialNumber)
         c = static_cast<char>(g_ascii_toupper(c));
 
-    std::array<guint8, 6> mac{};
-    std::copy(digest.begin() + 6, digest.begin() + 12, mac.begin());
+    std::array<guint8, 6> mac{site[4], site[5], site[6], site[7], numberBytes[0], numberBytes[1]};
     mac[0] = static_cast<guint8>((mac[0] & 0xFC) | 0x02); // locally administered, unicast
     identity.macAddress = hex(mac.data(), mac.size(), ":");
 
-    guint8* uuid = digest.data() + 12;
+    std::array<guint8, 16> uuid{};
+    std::copy(camera.begin(), camera.begin() + 14, uuid.begin());
+    uuid[14] = numberBytes[0];
+    uuid[15] = numberBytes[1];
     uuid[6] = static_cast<guint8>((uuid[6] & 0x0F) | 0x50); // version 5: from a name, by hash
     uuid[8] = static_cast<guint8>((uuid[8] & 0x3F) | 0x80); // the RFC 4122 variant
-    identity.endpointUuid = "urn:uuid:" + hex(uuid, 4) + "-" + hex(uuid + 4, 2) + "-" + hex(uuid + 6, 2) + "-"
-        + hex(uuid + 8, 2) + "-" + hex(uuid + 10, 6);
+    identity.endpointUuid = "urn:uuid:" + hex(uuid.data(), 4) + "-" + hex(uuid.data() + 4, 2) + "-"
+        + hex(uuid.data() + 6, 2) + "-" + hex(uuid.data() + 8, 2) + "-" + hex(uuid.data() + 10, 6);
     return identity;
 }

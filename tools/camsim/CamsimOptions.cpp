@@ -1,5 +1,6 @@
 #include "CamsimOptions.h"
 
+#include "CameraIdentity.h"
 #include "WholeNumber.h"
 
 #include <charconv>
@@ -45,9 +46,20 @@ std::string announceAddress(const std::string& value)
 
 } // namespace
 
+void checkSiteName(const std::string& what, const std::string& name)
+{
+    if (name.empty() || name.size() > MaximumSiteName
+        || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-")
+            != std::string::npos)
+        throw std::invalid_argument(what + " needs a name of 1 to " + std::to_string(MaximumSiteName)
+                                    + " letters, digits, '.', '_' or '-', not \"" + name + "\"");
+}
+
 CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
 {
     CamsimOptions options;
+    bool camerasGiven = false;
+    bool listenGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--help" || option == "-h") {
@@ -77,8 +89,16 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
         if (i + 1 >= args.size())
             throw std::invalid_argument("unknown option or missing value: " + option);
         const std::string& value = args[++i];
-        if (option == "--cameras")
+        if (option == "--cameras") {
             options.cameras = wholeNumber(option, value, 1, CamsimOptions::MaximumCameras);
+            camerasGiven = true;
+        } else if (option == "--first-camera")
+            options.firstCamera = wholeNumber(option, value, 1, MaximumCameraNumber);
+        else if (option == "--site") {
+            checkSiteName(option, value);
+            options.site = value;
+        } else if (option == "--listen-range")
+            options.listenRange = parseListenRange(option, value, CamsimOptions::MaximumCameras);
         else if (option == "--port")
             options.port = wholeNumber(option, value, 0, 65535);
         else if (option == "--rtsp-port")
@@ -95,8 +115,10 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.faultsFile = value;
         else if (option == "--truth")
             options.truthFile = value;
-        else if (option == "--listen")
+        else if (option == "--listen") {
             options.listen = value;
+            listenGiven = true;
+        }
         else if (option == "--location") {
             if (value.empty())
                 throw std::invalid_argument("--location needs a name");
@@ -163,7 +185,21 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
         else
             throw std::invalid_argument("unknown option: " + option);
     }
-    if (options.port != 0 && options.port + options.cameras - 1 > 65535)
+    if (!options.listenRange.empty()) {
+        if (listenGiven)
+            throw std::invalid_argument("--listen and --listen-range name the cameras' addresses twice: give one");
+        if (!camerasGiven)
+            options.cameras = options.listenRange.count;
+        else if (options.cameras > options.listenRange.count)
+            throw std::invalid_argument("--listen-range holds " + std::to_string(options.listenRange.count)
+                                        + " addresses, too few for " + std::to_string(options.cameras) + " cameras");
+        options.listen = options.listenRange.address(0);
+    }
+    if (options.firstCamera + options.cameras - 1 > MaximumCameraNumber)
+        throw std::invalid_argument("--first-camera " + std::to_string(options.firstCamera) + " numbers camera "
+                                    + std::to_string(options.cameras) + " past "
+                                    + std::to_string(MaximumCameraNumber) + ", the highest camera number");
+    if (options.listenRange.empty() && options.port != 0 && options.port + options.cameras - 1 > 65535)
         throw std::invalid_argument("--port " + std::to_string(options.port) + " leaves no port for camera "
                                     + std::to_string(options.cameras));
     return options;
@@ -177,6 +213,8 @@ std::string camsimUsage()
               [login, clock, SOAP, media, motion and discovery options] [fault options]
        camsim --write-frames FILE [--frames N] [--pan-speed V] [stream options]
        camsim audit RECORDING [--truth FILE] [--camera N]
+       camsim site FILE: prints the command that starts each process of a
+           site of many cameras (see the README)
        camsim verdict LOG [--junit FILE]: judges each client of each camera
            in a --log file, rule by rule (see the README)
 
@@ -192,9 +230,9 @@ A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
   JPEG     http://ADDR:P+k/camsim/snapshot/main (and /sub): the view now,
            HTTP Digest login. POST /camsim/motion[?seconds=S] starts a motion.
   RTSP     H.264 (or H.265) on the shared port R, login of the account (Basic
-           or Digest):
-           rtsp://ADDR:R/cameraK+1/main  640x480, 25 frames/s (profile "main")
-           rtsp://ADDR:R/cameraK+1/sub   352x240, 15 frames/s (profile "sub")
+           or Digest), N the camera's number (k + 1 without --first-camera):
+           rtsp://ADDR:R/cameraN/main  640x480, 25 frames/s (profile "main")
+           rtsp://ADDR:R/cameraN/sub   352x240, 15 frames/s (profile "sub")
            over UDP, TCP or tunnelled in HTTP on the same port; every stream
            takes ONVIF's audio back channel (G.711 mu-law), and --log tells
            what each session sent (length, level, main frequency).
@@ -210,7 +248,19 @@ discovery port:
   discovery udp PORT
 
 Options:
-  --cameras N          how many cameras, 1 to 256 (default 3).
+  --cameras N          how many cameras, 1 to 4096 (default 3; with
+                       --listen-range, one per address of the range).
+  --first-camera K     number the cameras from K (default 1): names, stream
+                       paths, serial numbers, hardware and discovery addresses
+                       and the frames' camera number follow it, up to 65535.
+  --site NAME          the site the cameras belong to (letters, digits, '.',
+                       '_', '-'; at most 32): every identity follows the site
+                       and the camera's number, so cameras of one site never
+                       collide across processes and hosts. See camsim site.
+  --listen-range A-B   one camera on each IPv4 address from A to B (for
+                       example 127.0.1.1-127.0.1.250), every camera on the
+                       same ONVIF port P and RTSP port R, discovery on A
+                       answering for all; instead of --listen.
   --port P             ONVIF port of the first camera (default 8080); 0 gives
                        every camera a free port.
   --rtsp-port R        RTSP port of all cameras (default 8554); 0 picks one.

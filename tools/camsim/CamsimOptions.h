@@ -1,4 +1,5 @@
 #pragma once
+#include "ListenRange.h"
 #include "StreamProfile.h"
 
 #include <chrono>
@@ -35,15 +36,18 @@ enum class DigestOffer { Both, Sha256, Md5 };
 
 // The command line of camsim.
 struct CamsimOptions {
-    static constexpr int MaximumCameras = 256;
+    static constexpr int MaximumCameras = 4096;
 
     int cameras = 3;
-    int port = 8080;      // camera k answers ONVIF on port + k; 0 picks free ports
+    int firstCamera = 1;  // the site's number of camera 0
+    std::string site;     // the site's name: identities follow it and the camera's number
+    int port = 8080;      // camera k answers ONVIF on port + k (all on port with a listen range); 0 picks free ports
     int rtspPort = 8554;  // 0 picks a free port
     std::string account = "root";
     std::string passwordFile; // empty: camsim.password beside the program
     std::string logFile;      // empty: no log
     std::string listen = "127.0.0.1";
+    ListenRange listenRange; // not empty: camera k listens on its k-th address
     std::string location = "bench"; // the discovery scope of every camera
 
     LoginRule login = LoginRule::Either;
@@ -89,6 +93,11 @@ struct CamsimOptions {
 
     bool help = false;
 };
+
+// A site's name: letters, digits, '.', '_' and '-', at most this long.
+constexpr std::size_t MaximumSiteName = 32;
+// Throws std::invalid_argument naming `what` when `name` is no site name.
+void checkSiteName(const std::string& what, const std::string& name);
 
 // Throws std::invalid_argument with a readable reason for a bad command line.
 CamsimOptions parseCamsimOptions(const std::vector<std::string>& args);

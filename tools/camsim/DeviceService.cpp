@@ -237,7 +237,7 @@ bool DeviceService::answer(const std::string& operation, const pugi::xml_node& r
     else if (operation == "GetHostname") {
         pugi::xml_node information = append(append(body, response.c_str()), "tds:HostnameInformation");
         append(information, "tt:FromDHCP", "false");
-        append(information, "tt:Name", "camsim-" + std::to_string(camera_.index + 1));
+        append(information, "tt:Name", "camsim-" + std::to_string(camera_.number));
     } else if (operation == "GetDNS")
         append(append(append(body, response.c_str()), "tds:DNSInformation"), "tt:FromDHCP", "false");
     else if (operation == "GetNTP")

@@ -237,7 +237,8 @@ void DiscoveryResponder::appendCamera(pugi::xml_node parent, const DiscoveredCam
     for (const std::string& scope : camera.scopes)
         scopes += (scopes.empty() ? "" : " ") + scope;
     add(parent, "wsd:Scopes", scopes);
-    const std::string bracketed = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    const std::string& own = camera.host.empty() ? host : camera.host;
+    const std::string bracketed = own.find(':') != std::string::npos ? "[" + own + "]" : own;
     add(parent, "wsd:XAddrs", "http://" + bracketed + ":" + std::to_string(camera.onvifPort) + "/onvif/device_service");
     add(parent, "wsd:MetadataVersion", "1");
 }

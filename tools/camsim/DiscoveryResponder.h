@@ -15,6 +15,7 @@ struct DiscoveredCamera {
     std::string endpointUuid; // "urn:uuid:..."
     std::vector<std::string> scopes;
     int onvifPort;
+    std::string host; // its own address; empty: the responder's
 };
 
 // WS-Discovery for every camera of a camsim: one UDP socket on the default

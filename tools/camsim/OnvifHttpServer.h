@@ -36,20 +36,19 @@ public:
     // are served once the main context runs.
     int listen(OnvifEndpoint& endpoint, const std::string& address, int port);
 
-    // The connections of the camera listening on `port` (as listen returned
-    // it): to close them all, or refuse new ones for a while.
-    HttpConnectionSet& connections(int port);
+    // The connections of the camera `endpoint` serves: to close them all,
+    // or refuse new ones for a while.
+    HttpConnectionSet& connections(const OnvifEndpoint& endpoint);
 
 private:
     struct Listener;
-    static gboolean acceptable(GSocket* socket, GIOCondition condition, gpointer listener);
-    static gboolean acceptAgain(gpointer listener);
+    void accept(Listener& listener, OnvifEndpoint& endpoint, GSocket* accepted);
     void serve(OnvifEndpoint& endpoint, HttpRequest request, HttpReply reply);
     std::string date() const;
 
     const int delayMs_;
     const CamsimClock clock_;
     const HttpTimeouts timeouts_;
-    std::map<int, std::unique_ptr<Listener>> listeners_; // by the port each listens on
+    std::map<const OnvifEndpoint*, std::unique_ptr<Listener>> listeners_; // by the camera each serves
     std::set<guint> delayed_;                            // timers of requests held back by --delay-ms
 };

@@ -190,6 +190,20 @@ RtspStreamServer::~RtspStreamServer()
         g_main_context_unref(clientContext_);
 }
 
+void RtspStreamServer::serveConnection(GSocket* accepted)
+{
+    GSocketAddress* remote = stopped_ ? nullptr : g_socket_get_remote_address(accepted, nullptr);
+    if (!remote) {
+        g_socket_close(accepted, nullptr);
+        g_object_unref(accepted);
+        return;
+    }
+    const GCharPtr ip(g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote))));
+    const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(remote));
+    g_object_unref(remote);
+    gst_rtsp_server_transfer_connection(server_.get(), accepted, ip.get(), port, nullptr);
+}
+
 bool RtspStreamServer::stop(std::chrono::milliseconds limit)
 {
     if (stopped_)

@@ -46,6 +46,9 @@ public:
     void closeSessions(int cameraIndex);
     // New sessions of a camera get the codec the run does not use, or its own again.
     void useOtherCodec(int cameraIndex, bool other);
+    // Serves a connection accepted on another of the cameras' addresses;
+    // takes the socket.
+    void serveConnection(GSocket* accepted);
 
     // Stops taking connections and closes every client on its own thread,
     // waiting for them for at most `limit`; false when some did not close

@@ -2,12 +2,15 @@
 #include "CameraIdentity.h"
 #include "CamsimLog.h"
 #include "CamsimOptions.h"
+#include "DescriptorLimit.h"
 #include "DeviceService.h"
 #include "DiscoveryResponder.h"
 #include "FrameRenderer.h"
+#include "ListeningSocket.h"
 #include "OnvifEndpoint.h"
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
+#include "SiteCommand.h"
 #include "SnapshotEncoder.h"
 #include "VerdictCommand.h"
 #include "audit/AuditCommand.h"
@@ -144,20 +147,40 @@ OnvifSettings onvifSettings(const CamsimOptions& options, const std::string& pas
     return settings;
 }
 
+// What keeps this camsim's identities apart from others: the site, or
+// without one what sets this process apart on its host.
+std::string siteKey(const CamsimOptions& options)
+{
+    if (!options.site.empty())
+        return "site\n" + options.site;
+    return "host\n" + options.listen + "\n" + std::to_string(options.port) + "\n" + options.account;
+}
+
+// Descriptors a camsim of these options holds when each camera has a client:
+// a listening socket per camera (two with a listen range, the RTSP one too),
+// a connection each, and some for logs, discovery and GStreamer.
+long descriptorsNeeded(const CamsimOptions& options)
+{
+    return static_cast<long>(options.cameras) * (options.listenRange.empty() ? 2 : 3) + 64;
+}
+
 int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& stopLimit)
 {
+    if (const std::string refusal = raiseDescriptorLimit(descriptorsNeeded(options)); !refusal.empty())
+        throw std::runtime_error(refusal);
     const std::string password =
         readPasswordFile(options.passwordFile.empty() ? defaultPasswordFile() : options.passwordFile);
     CamsimLog log(options.logFile);
-    TruthFile truth(options.truthFile, options.clockSkew);
+    TruthFile truth(options.truthFile, options.clockSkew, options.firstCamera);
     const std::vector<PlannedFault> planned =
         options.faultsFile.empty() ? std::vector<PlannedFault>{} : readFaultScheduleFile(options.faultsFile, options.cameras);
     std::optional<SceneMotion::Schedule> motion;
     if (options.motion)
         motion = SceneMotion::Schedule{options.motion->every, options.motion->lasts};
     std::deque<Camera> cameras;
+    const CameraNumbering numbering{options.firstCamera, options.site};
     for (int k = 0; k < options.cameras; ++k)
-        cameras.emplace_back(k, motion, streams);
+        cameras.emplace_back(k, motion, streams, numbering);
     RtspStreamServer rtsp(cameras,
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
                            options.cutRtspAfterSeconds, options.stallAfterSeconds},
@@ -167,15 +190,28 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
     std::deque<SnapshotEncoder> snapshots;
     std::deque<OnvifEndpoint> endpoints;
     OnvifHttpServer http(options.delayMs, settings.clock);
+    // With a listen range, cameras after the first take RTSP on their own
+    // address too, at the same port, served by the one RTSP server.
+    std::deque<ListeningSocket> rtspAddresses;
+    std::vector<std::string> addresses;
     std::vector<int> ports;
     std::vector<DiscoveredCamera> discovered;
+    const std::string key = siteKey(options);
     for (Camera& camera : cameras) {
-        const int port = options.port == 0 ? 0 : options.port + camera.index;
-        const CameraIdentity identity = cameraIdentity(camera.index, port, options.listen, options.account);
+        const bool ranged = !options.listenRange.empty();
+        const std::string address = ranged ? options.listenRange.address(camera.index) : options.listen;
+        // A range's cameras share the first one's port, even one picked free.
+        const int port = options.port == 0 ? (ranged && !ports.empty() ? ports.front() : 0)
+                                           : options.port + (ranged ? 0 : camera.index);
+        if (ranged && camera.index > 0)
+            rtspAddresses.emplace_back(address, rtsp.port(), [&rtsp](GSocket* accepted) { rtsp.serveConnection(accepted); });
+        const CameraIdentity identity = cameraIdentity(camera.number, key);
         snapshots.emplace_back(camera);
         endpoints.emplace_back(camera, identity, rtsp.port(), settings, account, log, &snapshots.back());
-        ports.push_back(http.listen(endpoints.back(), options.listen, port));
-        discovered.push_back({identity.endpointUuid, DeviceService::scopes(camera.name, options.location), ports.back()});
+        addresses.push_back(address);
+        ports.push_back(http.listen(endpoints.back(), address, port));
+        discovered.push_back({identity.endpointUuid, DeviceService::scopes(camera.name, options.location), ports.back(),
+                              ranged ? address : ""});
     }
     // Taken over before the addresses are told, so a stop that follows at
     // once still ends camsim cleanly.
@@ -202,8 +238,8 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
 
     FaultController faults(cameras, truth,
                            {[&rtsp](int camera) { rtsp.closeSessions(camera); },
-                            [&http, &ports](int camera, bool off) {
-                                HttpConnectionSet& connections = http.connections(ports[static_cast<std::size_t>(camera)]);
+                            [&http, &endpoints](int camera, bool off) {
+                                HttpConnectionSet& connections = http.connections(endpoints[static_cast<std::size_t>(camera)]);
                                 if (off)
                                     connections.closeAll();
                                 connections.refuse(off);
@@ -219,9 +255,10 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
         endpoint.setFaults(&faults);
     faults.plan(planned);
 
-    const std::string host = options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
     for (const Camera& camera : cameras) {
-        std::cout << "camera " << camera.index + 1 << " \"" << camera.name << "\" onvif http://" << host << ":"
+        const std::string& address = addresses[static_cast<std::size_t>(camera.index)];
+        const std::string host = address.find(':') == std::string::npos ? address : "[" + address + "]";
+        std::cout << "camera " << camera.number << " \"" << camera.name << "\" onvif http://" << host << ":"
                   << ports[static_cast<std::size_t>(camera.index)] << DeviceServicePath;
         for (const StreamProfile& profile : streams.profiles)
             std::cout << " " << profile.token << " rtsp://" << host << ":" << rtsp.port()
@@ -255,6 +292,8 @@ int main(int argc, char** argv)
         gst_deinit();
         return status;
     }
+    if (argc > 1 && std::string(argv[1]) == "site")
+        return runSite(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     if (argc > 1 && std::string(argv[1]) == "verdict")
         return runVerdict(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     CamsimOptions options;

@@ -51,7 +51,7 @@ GstPadProbeReturn StreamTap::pass(GstPad* pad, GstPadProbeInfo* info)
         return GST_PAD_PROBE_DROP;
 
     FrameStamp stamp;
-    stamp.camera = static_cast<std::uint16_t>(camera_.index + 1);
+    stamp.camera = static_cast<std::uint16_t>(camera_.number);
     stamp.profile = static_cast<std::uint8_t>(profile_);
     stamp.fps = static_cast<std::uint8_t>(fps_);
     stamp.boot = boot_;

@@ -2,7 +2,10 @@
 
 #include "JsonText.h"
 
-TruthFile::TruthFile(const std::string& file, std::chrono::seconds skew) : skew_(skew), out_(file) {}
+TruthFile::TruthFile(const std::string& file, std::chrono::seconds skew, int firstCamera)
+    : skew_(skew), firstCamera_(firstCamera), out_(file)
+{
+}
 
 std::int64_t TruthFile::clockMs() const
 {
@@ -15,7 +18,7 @@ void TruthFile::line(int camera, const std::string& fields)
 {
     if (!out_.enabled())
         return;
-    out_.write("{\"clock_ms\": " + std::to_string(clockMs()) + ", \"camera\": " + std::to_string(camera + 1) + ", "
+    out_.write("{\"clock_ms\": " + std::to_string(clockMs()) + ", \"camera\": " + std::to_string(firstCamera_ + camera) + ", "
                + fields + "}");
 }
 

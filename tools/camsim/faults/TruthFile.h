@@ -12,7 +12,9 @@
 // of motion and every event delivered. Lines come from any thread. Given no file, writes nothing.
 class TruthFile {
 public:
-    explicit TruthFile(const std::string& file, std::chrono::seconds skew = {});
+    // Cameras are given by their index in the process and written by their
+    // number in the site, from `firstCamera`.
+    explicit TruthFile(const std::string& file, std::chrono::seconds skew = {}, int firstCamera = 1);
 
     bool enabled() const { return out_.enabled(); }
     // camsim's clock, as the truth and the frames' SEI carry it.
@@ -31,5 +33,6 @@ private:
     void line(int camera, const std::string& fields);
 
     const std::chrono::seconds skew_;
+    const int firstCamera_;
     JsonLinesFile out_;
 };
