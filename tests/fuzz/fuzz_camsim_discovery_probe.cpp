@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // sent, the answers are only returned.
     static DiscoveryResponder responder(
         DiscoveryResponder::Settings{"127.0.0.1", 0, ""},
-        {{"urn:uuid:00000000-0000-4000-8000-000000000001", {"onvif://www.onvif.org/name/Camera%201"}, 8080},
-         {"urn:uuid:00000000-0000-4000-8000-000000000002", {"onvif://www.onvif.org/name/Camera%202"}, 8081}},
+        {{"urn:uuid:00000000-0000-4000-8000-000000000001", {"onvif://www.onvif.org/name/Camera%201"}, 8080, ""},
+         {"urn:uuid:00000000-0000-4000-8000-000000000002", {"onvif://www.onvif.org/name/Camera%202"}, 8081, ""}},
         log);
     const auto answers = responder.answer(std::string_view(reinterpret_cast<const char*>(data), size), "127.0.0.1");
     FUZZ_CHECK(answers.size() <= 2);
