@@ -66,6 +66,10 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.audio = true;
             continue;
         }
+        if (option == "--shared-streams") {
+            options.sharedStreams = true;
+            continue;
+        }
         if (option == "--media2-only") {
             options.media2Only = true;
             continue;
@@ -174,6 +178,7 @@ std::string camsimUsage()
     return R"(Usage: camsim [--cameras N] [--port P] [--rtsp-port R] [--account NAME]
               [--password-file FILE] [--log FILE] [--listen ADDR] [--location NAME]
               [--stream WxH@FPS [--stream WxH@FPS]] [--codec h264|h265] [--audio]
+              [--shared-streams]
               [login, clock, SOAP, media, motion and discovery options] [fault options]
        camsim --write-frames FILE [--frames N] [--pan-speed V] [stream options]
        camsim audit RECORDING [--truth FILE] [--camera N]
@@ -204,8 +209,9 @@ A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
            ADDR is not a loopback address).
 The picture is a view onto the camera's own scene that follows its pan, tilt
 and zoom, and its imaging settings; a figure crosses it while the scene has
-motion. Once listening, camsim prints one line per camera, then the
-discovery port:
+motion. Once listening, camsim prints its run (how many cameras, and whether
+their streams are shared), one line per camera, then the discovery port:
+  camsim: N cameras, shared streams|own streams
   camera N "NAME" onvif URL main URL sub URL
   discovery udp PORT
 
@@ -228,6 +234,11 @@ Options:
                        the sub profile. Width a multiple of 8.
   --codec h264|h265    the video codec of every stream (default h264).
   --audio              a G.711 mu-law tone (440 Hz, 8000 Hz) in every stream.
+  --shared-streams     one picture and encoding per profile for all cameras:
+                       a view of a common scene named "Camera 0", its frame
+                       stamps naming camera 0; a watched camera costs only its
+                       packets. Its pan, tilt, zoom, imaging, encoder quality,
+                       own motion, clock jump and stream change do not show.
   --write-frames FILE  write raw I420 frames of camera 1's main view to FILE
                        (as it streams them, from frame 0) and exit.
   --frames N           how many frames --write-frames writes (default 250).

@@ -71,6 +71,7 @@ struct CamsimOptions {
     std::vector<VideoFormat> streams;
     VideoCodec codec = VideoCodec::H264;
     bool audio = false;
+    bool sharedStreams = false; // one encoding per profile for all cameras
 
     // Fault injection for tests.
     bool refuseCredentials = false;

@@ -3,6 +3,7 @@
 #include "BackChannelReceiver.h"
 #include "Camera.h"
 #include "FrameSource.h"
+#include "SharedStreams.h"
 #include "faults/TruthFile.h"
 
 #include <gst/rtsp-server/rtsp-onvif-media-factory.h>
@@ -23,6 +24,7 @@ struct RtspStreamServer::Mount {
     int stallAfterSeconds;
     std::atomic<VideoCodec> codec; // of the medias made from now on
     GstRTSPMediaFactory* factory;
+    SharedStreams* shared; // none: the camera's own picture and encoder
 };
 
 // What camsim remembers of a connected client, for the log and the cut.
@@ -50,12 +52,16 @@ namespace {
 constexpr const char* ViewerRole = "viewer";
 
 // The pipeline of one profile: its video, and a tone when the run has audio.
-std::string launchDescription(const StreamSetup& setup, VideoCodec codec, const StreamProfile& profile, int kbps)
+// Its appsrc takes frames for its own encoder, or the shared stream's
+// access units.
+std::string launchDescription(const StreamSetup& setup, VideoCodec codec, const StreamProfile& profile, int kbps,
+                              bool shared)
 {
     // One access unit a buffer with start codes: the form the frame stamp goes into.
     const std::string encoded = codec == VideoCodec::H265 ? "video/x-h265" : "video/x-h264";
-    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(codec, profile, kbps)
-        + " ! " + encoded + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(codec);
+    std::string launch = "( appsrc name=source format=time ! "
+        + (shared ? std::string() : encoderDescription(codec, profile, kbps) + " ! ") + encoded
+        + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(codec);
     if (setup.audio)
         launch += " audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=160 ! "
                   "audio/x-raw,format=S16LE,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0";
@@ -131,7 +137,8 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
     GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
     for (Camera& camera : cameras) {
         for (std::size_t profile = 0; profile < camera.streams.profiles.size(); ++profile) {
-            mounts_.push_back(std::unique_ptr<Mount>(new Mount{camera, profile, log, stallAfterSeconds_, camera.streams.codec, nullptr}));
+            mounts_.push_back(std::unique_ptr<Mount>(
+                new Mount{camera, profile, log, stallAfterSeconds_, camera.streams.codec, nullptr, settings.shared}));
             const StreamProfile& stream = camera.streams.profiles[profile];
             // ONVIF's factory: a client that asks for the audio back channel
             // gets a media of its own with it; everyone else shares one.
@@ -139,7 +146,9 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
             gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
             mounts_.back()->factory = factory;
             gst_rtsp_media_factory_set_launch(
-                factory, launchDescription(camera.streams, camera.streams.codec, stream, camera.encoders.bitrateKbps(profile)).c_str());
+                factory, launchDescription(camera.streams, camera.streams.codec, stream, camera.encoders.bitrateKbps(profile),
+                                           settings.shared != nullptr)
+                             .c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory),
                                                                 backChannelDescription().c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_bandwidth(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), 64000);
@@ -283,29 +292,21 @@ void RtspStreamServer::threadLeft(GstRTSPThreadPool*, GstRTSPThread* thread, gpo
 void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
 {
     const Mount& mount = *static_cast<Mount*>(data);
-    const StreamProfile& profile = mount.camera.streams.profiles[mount.profile];
     GObjectPtr<GstElement> pipeline(gst_rtsp_media_get_element(media));
     GObjectPtr<GstElement> source(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "source"));
-    GObjectPtr<GstElement> encoder(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "encoder"));
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
-                                        profile.width, "height", G_TYPE_INT, profile.height, "framerate",
-                                        GST_TYPE_FRACTION, profile.fps, 1, nullptr);
-    g_object_set(source.get(), "caps", caps, nullptr);
-    gst_caps_unref(caps);
-
-    GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = &FrameSource::needData;
-    // The appsrc owns its FrameSource and deletes it with itself.
-    gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.profile, mount.codec, std::move(encoder), mount.stallAfterSeconds),
-                              [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
+    if (mount.shared)
+        mount.shared->feed(media, source.get(), mount.camera, mount.profile, mount.codec, mount.stallAfterSeconds);
+    else
+        FrameSource::attach(source.get(), mount.camera, mount.profile, mount.codec,
+                            GObjectPtr<GstElement>(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "encoder")),
+                            mount.stallAfterSeconds);
 
     // A media with a back channel is this client's own: what it sends is
     // told in the log when the media goes.
     if (GObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "backchannel")); sink) {
         GstRTSPContext* context = gst_rtsp_context_get_current();
         GstRTSPConnection* connection = context && context->client ? gst_rtsp_client_get_connection(context->client) : nullptr;
-        BackChannelReceiver::attach(media, GST_APP_SINK(sink.get()), mount.log, mount.camera.streamPath(profile),
+        BackChannelReceiver::attach(media, GST_APP_SINK(sink.get()), mount.log, mount.camera.streamPath(mount.camera.streams.profiles[mount.profile]),
                                     connection ? gst_rtsp_connection_get_ip(connection) : "");
     }
 }
@@ -453,6 +454,8 @@ void RtspStreamServer::useOtherCodec(int cameraIndex, bool other)
         mount->codec = codec;
         gst_rtsp_media_factory_set_launch(
             factory.get(),
-            launchDescription(mount->camera.streams, codec, stream, mount->camera.encoders.bitrateKbps(mount->profile)).c_str());
+            launchDescription(mount->camera.streams, codec, stream, mount->camera.encoders.bitrateKbps(mount->profile),
+                              mount->shared != nullptr)
+                .c_str());
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct Camera;
+class SharedStreams;
 
 struct RtspSettings {
     std::string address;
@@ -23,6 +24,7 @@ struct RtspSettings {
     bool refuseCredentials;   // no login is accepted
     int cutAfterSeconds;      // 0: sessions are never cut
     int stallAfterSeconds;    // 0: frames never stop
+    SharedStreams* shared = nullptr; // every camera's streams from it; none: each camera its own
 };
 
 // The RTSP server of all cameras: each camera's two profiles at paths of

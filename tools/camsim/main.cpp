@@ -8,6 +8,7 @@
 #include "OnvifEndpoint.h"
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
+#include "SharedStreams.h"
 #include "SnapshotEncoder.h"
 #include "VerdictCommand.h"
 #include "audit/AuditCommand.h"
@@ -158,9 +159,12 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
     std::deque<Camera> cameras;
     for (int k = 0; k < options.cameras; ++k)
         cameras.emplace_back(k, motion, streams);
+    std::unique_ptr<SharedStreams> shared;
+    if (options.sharedStreams)
+        shared = std::make_unique<SharedStreams>(streams, motion, &truth);
     RtspStreamServer rtsp(cameras,
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
-                           options.cutRtspAfterSeconds, options.stallAfterSeconds},
+                           options.cutRtspAfterSeconds, options.stallAfterSeconds, shared.get()},
                           log);
     const OnvifSettings settings = onvifSettings(options, password);
     AccountCheck account(settings);
@@ -220,6 +224,8 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
     faults.plan(planned);
 
     const std::string host = options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
+    std::cout << "camsim: " << cameras.size() << (cameras.size() == 1 ? " camera, " : " cameras, ")
+              << (shared ? "shared streams" : "own streams") << "\n";
     for (const Camera& camera : cameras) {
         std::cout << "camera " << camera.index + 1 << " \"" << camera.name << "\" onvif http://" << host << ":"
                   << ports[static_cast<std::size_t>(camera.index)] << DeviceServicePath;
