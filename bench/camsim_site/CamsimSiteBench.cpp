@@ -6,11 +6,10 @@
 // - the time from a WS-Discovery Probe to the answers of all N cameras,
 //   against 2 s;
 // - W cameras' main streams watched at once by RTSP clients of this program
-//   (GStreamer's rtspsrc over UDP, its first choice, into a fakesink: packets
-//   read and dropped): camsim's
-//   processor use, against one core, and the memory each watched camera
-//   adds, against 2 MiB; and the processor use against the same watching
-//   without shared streams.
+//   (GStreamer's rtspsrc over UDP, its first choice, into a fakesink:
+//   packets read and dropped): camsim's processor use, against one core,
+//   and the memory each watched camera adds, against 2 MiB; and the
+//   processor use against the same watching without shared streams.
 // N is 1,000 (or as many as camsim takes), W 100; a smoke run takes 20 of
 // each. Any side failing fails the run.
 #include "CamsimOptions.h"
@@ -136,6 +135,7 @@ struct Figures {
     double listeningMs = 0;
     double idleKiBPerCamera = 0;
     double discoveryMs = 0;
+    double flowingMs = 0; // from the first client starting to every watched stream bringing packets
     double watchedCores = 0;
     double watchedKiBPerCamera = 0;
 };
@@ -155,16 +155,20 @@ Figures measure(bool shared)
     figures.discoveryMs = discoveryMs(camsim.discoveryPort(), Cameras);
 
     std::vector<std::unique_ptr<Watcher>> watchers;
+    const auto watching = Clock::now();
     for (int k = 0; k < Watched; ++k)
         watchers.push_back(std::make_unique<Watcher>(camsim.camera(k).mainUri));
     const auto flowing = [&] {
         return std::all_of(watchers.begin(), watchers.end(), [](const auto& watcher) { return watcher->packets() > 0; });
     };
-    const auto limit = Clock::now() + std::chrono::seconds(60);
+    // Each camera's own pipeline is made as its client asks, one after the
+    // other: a hundred take a while on a busy machine.
+    const auto limit = watching + std::chrono::seconds(180);
     while (!flowing() && Clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!flowing())
-        throw std::runtime_error("not every watched stream brought packets within 60 s");
+        throw std::runtime_error("not every watched stream brought packets within 180 s");
+    figures.flowingMs = milliseconds(Clock::now() - watching);
     std::this_thread::sleep_for(std::chrono::seconds(1)); // the sessions' start behind
     const double before = processorMs(camsim.pid());
     const auto from = Clock::now();
@@ -178,9 +182,9 @@ Figures measure(bool shared)
 void print(const char* mode, const Figures& figures)
 {
     std::printf("%s: %d cameras listening after %.0f ms, %.1f KiB per idle camera, discovery answered in %.0f ms; "
-                "%d watched: %.2f cores, %.0f KiB per watched camera\n",
+                "%d watched: all playing after %.0f ms, %.2f cores, %.0f KiB per watched camera\n",
                 mode, Cameras, figures.listeningMs, figures.idleKiBPerCamera, figures.discoveryMs, Watched,
-                figures.watchedCores, figures.watchedKiBPerCamera);
+                figures.flowingMs, figures.watchedCores, figures.watchedKiBPerCamera);
 }
 
 } // namespace

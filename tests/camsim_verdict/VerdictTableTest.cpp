@@ -69,7 +69,7 @@ std::map<std::pair<std::string, std::string>, Judged> readJunit(const std::strin
 const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-sessions-per-profile",
                                         "setup-after-describe", "reconnect-backoff",   "clock-before-token",
                                         "token-refused-twice",  "operations-offered",  "no-clear-password",
-                                        "snapshot-rate"};
+                                        "snapshot-rate",        "stream-profile"};
 
 // What the recorder does to its camera, and what the verdict says of one rule.
 struct Case {
@@ -103,6 +103,8 @@ const std::vector<Case> Cases = {
     {"break_password_text", "no-clear-password", "FAILED"},
     {"break_snapshots", "snapshot-rate", "FAILED"},
     {"keep_snapshots", "snapshot-rate", "PASSED"},
+    {"keep_teardown", "stream-profile", "PASSED"},
+    {"break_profile", "stream-profile", "FAILED"},
     // Traffic of other kinds only: the rule has nothing to judge.
     {"only_clock", "subscription-renewed", "NOT SEEN"},
     {"only_clock", "pull-one-at-a-time", "NOT SEEN"},
@@ -114,6 +116,7 @@ const std::vector<Case> Cases = {
     {"only_clock", "token-refused-twice", "NOT SEEN"},
     {"only_clock", "no-clear-password", "NOT SEEN"},
     {"only_clock", "snapshot-rate", "NOT SEEN"},
+    {"only_clock", "stream-profile", "NOT SEEN"},
     {"keep_snapshots", "operations-offered", "NOT SEEN"},
 };
 
@@ -136,9 +139,10 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
         ASSERT_EQ(runCommand(line, out), 0) << out;
     }
     // Snapshots one each 2 s: keep_snapshots waits that long, break_snapshots
-    // fetches two at once.
+    // fetches two at once. The recorder is told to record the main profile;
+    // break_profile plays the sub one.
     const CamsimProcess::Run verdict =
-        CamsimProcess::run({"verdict", log, "--junit", junit, "--snapshot-seconds", "2"});
+        CamsimProcess::run({"verdict", log, "--junit", junit, "--snapshot-seconds", "2", "--profile", "main"});
     EXPECT_EQ(verdict.status, 1) << verdict.err;
     const auto judged = readJunit(junit);
 

@@ -252,6 +252,13 @@ def break_describe(log, url, rtsp):
     rtsp_lines(log, rtsp, 1)
 
 
+def break_profile(log, url, rtsp):
+    # Told to record the main profile, it plays the sub one.
+    sub = rtsp[:rtsp.rindex("/")] + "/sub"
+    Rtsp(sub).play().teardown()
+    rtsp_lines(log, sub, 1)
+
+
 def break_sessions(log, url, rtsp):
     first, second = Rtsp(rtsp).play(), Rtsp(rtsp).play()
     time.sleep(0.5)  # both watched a while, longer than the log's tenth of a second

@@ -2,6 +2,7 @@
 
 #include "FrameSource.h"
 #include "faults/FrameStamp.h"
+#include "faults/StreamTap.h"
 #include "faults/TruthFile.h"
 
 #include <gst/app/gstappsink.h>
@@ -32,17 +33,8 @@ GstBuffer* restamped(GstBuffer* unit, VideoCodec codec, const FrameStamp& was, c
     const std::string old = frameStampNal(codec, was), stamp = frameStampNal(codec, now);
     const std::size_t end = firstPictureOffset(codec, map.data, map.size);
     GstBuffer* out = nullptr;
-    if (end >= old.size() && std::memcmp(map.data + end - old.size(), old.data(), old.size()) == 0) {
-        const std::size_t begin = end - old.size();
-        out = gst_buffer_new_allocate(nullptr, map.size - old.size() + stamp.size(), nullptr);
-        GstMapInfo into;
-        gst_buffer_map(out, &into, GST_MAP_WRITE);
-        std::memcpy(into.data, map.data, begin);
-        std::memcpy(into.data + begin, stamp.data(), stamp.size());
-        std::memcpy(into.data + begin + stamp.size(), map.data + end, map.size - end);
-        gst_buffer_unmap(out, &into);
-        gst_buffer_copy_into(out, unit, GST_BUFFER_COPY_METADATA, 0, static_cast<gsize>(-1));
-    }
+    if (end >= old.size() && std::memcmp(map.data + end - old.size(), old.data(), old.size()) == 0)
+        out = spliced(unit, map, end - old.size(), old.size(), stamp);
     gst_buffer_unmap(unit, &map);
     return out ? out : gst_buffer_copy(unit);
 }

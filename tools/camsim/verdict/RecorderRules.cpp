@@ -297,6 +297,19 @@ RuleResult snapshotRate(const Traffic& traffic, double seconds)
     return passedOrNotSeen("snapshot-rate", seen);
 }
 
+// Every stream the client played is of the profile it was told to record:
+// "/camera3/sub" is the sub profile.
+RuleResult streamProfile(const Traffic& traffic, const std::string& profile)
+{
+    if (profile.empty())
+        return passedOrNotSeen("stream-profile", false);
+    return eachLine("stream-profile", traffic.sessions,
+                    [&](const LogRecord& session) {
+                        return session.name.substr(session.name.rfind('/') + 1) != profile;
+                    },
+                    "a stream of another profile than " + profile + " was played");
+}
+
 } // namespace
 
 const std::vector<std::string>& recorderRules()
@@ -304,7 +317,7 @@ const std::vector<std::string>& recorderRules()
     static const std::vector<std::string> rules = {
         "subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-sessions-per-profile", "setup-after-describe",
         "reconnect-backoff",    "clock-before-token",  "token-refused-twice",       "operations-offered",
-        "no-clear-password",    "snapshot-rate"};
+        "no-clear-password",    "snapshot-rate",       "stream-profile"};
     return rules;
 }
 
@@ -355,6 +368,6 @@ std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records,
                              sessionsPerProfile(mine, limits.sessionsPerProfile), setupAfterDescribe(mine),
                              backsOff(mine, limits.triesPerSecond), clockBeforeToken(mine), tokensAccepted(mine),
                              operationsOffered(mine), noClearPassword(mine),
-                             snapshotRate(mine, limits.snapshotSeconds)}});
+                             snapshotRate(mine, limits.snapshotSeconds), streamProfile(mine, limits.profile)}});
     return verdicts;
 }
