@@ -159,7 +159,8 @@ Figures measure(bool shared)
     for (int k = 0; k < Watched; ++k)
         watchers.push_back(std::make_unique<Watcher>(camsim.camera(k).mainUri));
     const auto flowing = [&] {
-        return std::all_of(watchers.begin(), watchers.end(), [](const auto& watcher) { return watcher->packets() > 0; });
+        return std::all_of(watchers.begin(), watchers.end(),
+                           [](const auto& watcher) { return watcher->packets() > 0; });
     };
     // Each camera's own pipeline is made as its client asks, one after the
     // other: a hundred take a while on a busy machine.
@@ -200,7 +201,8 @@ int main()
         print("own streams", own);
         const std::string cameras = std::to_string(Cameras) + " cameras";
         const std::string watched = std::to_string(Watched) + " cameras watched";
-        bool ok = printRatio("camsim --shared-streams, " + cameras + " listening after start, against the 5 s allowance",
+        bool ok = printRatio("camsim --shared-streams, " + cameras
+                                 + " listening after start, against the 5 s allowance",
                              shared.listeningMs, 5000, "ms", 1.0);
         ok = printRatio("camsim --shared-streams, idle memory per camera (" + cameras
                             + " against 1), against the 1 MiB allowance",

@@ -100,7 +100,8 @@ TEST(SharedStreams, CamerasShowTheCommonViewStampedAsCameraZero)
     commandOutput("timeout 30 ffmpeg -nostdin -v error -rtsp_transport tcp -i '" + withAccount(camsim.camera(1).subUri)
                   + "' -c copy -frames:v 3 -f h264 '" + copy.string() + "'");
     const std::string coded = fileText(copy);
-    const auto stamp = findFrameStamp(VideoCodec::H264, reinterpret_cast<const std::uint8_t*>(coded.data()), coded.size());
+    const auto stamp =
+        findFrameStamp(VideoCodec::H264, reinterpret_cast<const std::uint8_t*>(coded.data()), coded.size());
     ASSERT_TRUE(stamp) << coded.size() << " bytes, no frame stamp";
     EXPECT_EQ(stamp->camera, 0);
     EXPECT_EQ(stamp->profile, 1);

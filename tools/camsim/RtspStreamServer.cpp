@@ -146,8 +146,8 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
             gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
             mounts_.back()->factory = factory;
             gst_rtsp_media_factory_set_launch(
-                factory, launchDescription(camera.streams, camera.streams.codec, stream, camera.encoders.bitrateKbps(profile),
-                                           settings.shared != nullptr)
+                factory, launchDescription(camera.streams, camera.streams.codec, stream,
+                                           camera.encoders.bitrateKbps(profile), settings.shared != nullptr)
                              .c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory),
                                                                 backChannelDescription().c_str());
@@ -292,6 +292,7 @@ void RtspStreamServer::threadLeft(GstRTSPThreadPool*, GstRTSPThread* thread, gpo
 void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
 {
     const Mount& mount = *static_cast<Mount*>(data);
+    const StreamProfile& profile = mount.camera.streams.profiles[mount.profile];
     GObjectPtr<GstElement> pipeline(gst_rtsp_media_get_element(media));
     GObjectPtr<GstElement> source(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "source"));
     if (mount.shared)
@@ -306,7 +307,7 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     if (GObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "backchannel")); sink) {
         GstRTSPContext* context = gst_rtsp_context_get_current();
         GstRTSPConnection* connection = context && context->client ? gst_rtsp_client_get_connection(context->client) : nullptr;
-        BackChannelReceiver::attach(media, GST_APP_SINK(sink.get()), mount.log, mount.camera.streamPath(mount.camera.streams.profiles[mount.profile]),
+        BackChannelReceiver::attach(media, GST_APP_SINK(sink.get()), mount.log, mount.camera.streamPath(profile),
                                     connection ? gst_rtsp_connection_get_ip(connection) : "");
     }
 }

@@ -132,7 +132,8 @@ public:
         gst_object_ref_sink(pipeline_.get());
         GObjectPtr<GstElement> source(gst_bin_get_by_name(GST_BIN(pipeline_.get()), "source"));
         encoder_.reset(gst_bin_get_by_name(GST_BIN(pipeline_.get()), "encoder"));
-        FrameSource::attach(source.get(), common, profile, codec, GObjectPtr<GstElement>(GST_ELEMENT(gst_object_ref(encoder_.get()))));
+        FrameSource::attach(source.get(), common, profile, codec,
+                            GObjectPtr<GstElement>(GST_ELEMENT(gst_object_ref(encoder_.get()))));
         GObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline_.get()), "out"));
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &Encoder::encoded;

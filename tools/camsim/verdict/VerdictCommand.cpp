@@ -40,8 +40,8 @@ Number optionNumber(const std::string& option, const std::string& value, Number 
 // A profile token as a camera names its profiles ("main", "sub").
 std::string profileName(const std::string& value)
 {
-    const bool token = !value.empty() && value.size() <= 64
-        && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+    const auto allowed = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; };
+    const bool token = !value.empty() && value.size() <= 64 && std::all_of(value.begin(), value.end(), allowed);
     if (!token)
         throw std::invalid_argument("--profile takes a profile token (letters, digits, _ and -, at most 64), not \""
                                     + value + "\"");
