@@ -46,7 +46,8 @@ TEST(CamsimCommandLine, HelpListsEveryOption)
          {"--cameras", "--port", "--rtsp-port", "--account", "--password-file", "--log", "--listen", "--location",
           "--auth", "--digest-algorithm", "--nonce-seconds", "--clock", "--clock-skew", "--soap", "--report-host",
           "--media2-only", "--motion", "--no-discovery", "--discovery-port", "--discovery-announce", "--write-frames",
-          "--frames", "--refuse-credentials", "--delay-ms", "--cut-rtsp-after", "--malformed-soap", "--help"})
+          "--frames", "--refuse-credentials", "--delay-ms", "--cut-rtsp-after", "--malformed-soap", "--shared-streams",
+          "--rtsp-timeout", "--help"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -64,6 +65,7 @@ TEST(CamsimCommandLine, RefusesWhatItCannotUse)
         {"port not a number", {"--rtsp-port", "8554x"}, "--rtsp-port needs a whole number"},
         {"negative delay", {"--delay-ms", "-5"}, "--delay-ms needs a whole number"},
         {"cut after nothing", {"--cut-rtsp-after", "0"}, "--cut-rtsp-after needs a whole number from 1"},
+        {"session timeout past an hour", {"--rtsp-timeout", "3601"}, "--rtsp-timeout needs a whole number from 1 to 3600"},
         {"empty account", {"--account", ""}, "--account needs a name"},
         {"too many cameras", {"--cameras", "257"}, "--cameras needs a whole number from 1 to 256"},
         {"unknown login rule", {"--auth", "basic"}, "--auth takes one of token, digest, both, either"},

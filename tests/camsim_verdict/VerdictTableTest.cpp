@@ -66,7 +66,7 @@ std::map<std::pair<std::string, std::string>, Judged> readJunit(const std::strin
     return cases;
 }
 
-const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-sessions-per-profile",
+const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-keepalive", "rtsp-sessions-per-profile",
                                         "setup-after-describe", "reconnect-backoff",   "clock-before-token",
                                         "token-refused-twice",  "operations-offered",  "no-clear-password",
                                         "snapshot-rate",        "stream-profile"};
@@ -86,6 +86,8 @@ const std::vector<Case> Cases = {
     {"keep_teardown", "rtsp-teardown", "PASSED"},
     {"keep_teardown", "rtsp-sessions-per-profile", "PASSED"},
     {"break_teardown", "rtsp-teardown", "FAILED"},
+    {"keep_keepalive", "rtsp-keepalive", "PASSED"},
+    {"break_keepalive", "rtsp-keepalive", "FAILED"},
     {"break_sessions", "rtsp-sessions-per-profile", "FAILED"},
     {"keep_teardown", "setup-after-describe", "PASSED"},
     {"break_describe", "setup-after-describe", "FAILED"},
@@ -109,6 +111,8 @@ const std::vector<Case> Cases = {
     {"only_clock", "subscription-renewed", "NOT SEEN"},
     {"only_clock", "pull-one-at-a-time", "NOT SEEN"},
     {"only_clock", "rtsp-teardown", "NOT SEEN"},
+    {"only_clock", "rtsp-keepalive", "NOT SEEN"},
+    {"keep_teardown", "rtsp-keepalive", "NOT SEEN"},
     {"only_clock", "rtsp-sessions-per-profile", "NOT SEEN"},
     {"only_clock", "setup-after-describe", "NOT SEEN"},
     {"only_clock", "reconnect-backoff", "NOT SEEN"},
@@ -131,7 +135,8 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
     std::filesystem::remove(log);
     std::string line = "/usr/bin/python3 " SCRIPTS "/recorder_cases.py " + log;
     {
-        CamsimProcess camsim(static_cast<int>(clients.size()), {"--log", log});
+        // Sessions time out after 2 s (RTSP_TIMEOUT in the script).
+        CamsimProcess camsim(static_cast<int>(clients.size()), {"--log", log, "--rtsp-timeout", "2"});
         for (std::size_t k = 0; k < clients.size(); ++k)
             line += " " + clients[k] + "=" + camsim.camera(static_cast<int>(k)).deviceUrl + ","
                 + camsim.camera(static_cast<int>(k)).mainUri;

@@ -144,6 +144,8 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.cutRtspAfterSeconds = wholeNumber(option, value, 1, 86400);
         else if (option == "--stall-after")
             options.stallAfterSeconds = wholeNumber(option, value, 1, 86400);
+        else if (option == "--rtsp-timeout")
+            options.rtspTimeoutSeconds = wholeNumber(option, value, 1, 3600);
         else if (option == "--write-frames")
             options.writeFrames = value;
         else if (option == "--frames")
@@ -289,6 +291,9 @@ Fault options (for tests):
                        playing; new sessions are still accepted.
   --stall-after S      send no more frames once a stream has played S
                        seconds; its sessions stay open.
+  --rtsp-timeout S     the RTSP session timeout (default 60): a session over
+                       UDP that neither a request nor RTCP keeps alive for S
+                       seconds ends, logged as "expired".
   --malformed-soap     answer every ONVIF call with broken XML.
   --faults FILE        start faults as FILE plans them, one a line:
                        AT CAMERA KIND SECONDS [NAME=VALUE...] [every PERIOD]

@@ -33,7 +33,9 @@ struct RtspStreamServer::Client {
     std::string address;
     std::string path; // of the first PLAY
     std::chrono::steady_clock::time_point started;
-    std::string end = "closed";
+    std::string end = "closed"; // teardown, closed, cut, expired
+    std::string session;        // its id, once SETUP made one
+    int timeout = 0;            // the session's, in seconds
     bool closed = false;
     bool backChannel = false; // the session carries the client's sound (talk)
     bool described = false;   // a DESCRIBE came on this connection
@@ -111,7 +113,8 @@ void RtspStreamServer::planCut(GstRTSPClient* client, GSource* source, GMainCont
 }
 
 RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
-    : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds), log_(log),
+    : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds),
+      sessionTimeoutSeconds_(settings.sessionTimeoutSeconds), log_(log),
       server_(gst_rtsp_onvif_server_new())
 {
     gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
@@ -211,6 +214,10 @@ bool RtspStreamServer::stop(std::chrono::milliseconds limit)
     {
         const std::lock_guard lock(mutex_);
         held = std::exchange(clientThread_, nullptr);
+        if (expiry_) {
+            g_source_destroy(expiry_);
+            g_source_unref(std::exchange(expiry_, nullptr));
+        }
     }
     if (held)
         gst_rtsp_thread_stop(held);
@@ -273,8 +280,42 @@ void RtspStreamServer::threadEntered(GstRTSPThreadPool*, GstRTSPThread* thread, 
     // would finalize that client (and unprepare its shared media) while the
     // next client, on a new thread, is handed the same media, which then
     // fails to prepare (503). One thread keeps every client in turn.
-    if (!self.clientThread_ && !self.stopped_ && gst_rtsp_thread_reuse(thread))
+    if (!self.clientThread_ && !self.stopped_ && gst_rtsp_thread_reuse(thread)) {
         self.clientThread_ = gst_rtsp_thread_ref(thread);
+        // Sessions expire on the thread their clients run on, as a close
+        // from elsewhere would leave a client's watch on a closed connection.
+        self.expiry_ = g_timeout_source_new_seconds(1);
+        g_source_set_callback(self.expiry_, expireSessions, &self, nullptr);
+        g_source_attach(self.expiry_, thread->context);
+    }
+}
+
+gboolean RtspStreamServer::expireSessions(gpointer data)
+{
+    auto& self = *static_cast<RtspStreamServer*>(data);
+    GObjectPtr<GstRTSPSessionPool> pool(gst_rtsp_server_get_session_pool(self.server_.get()));
+    gint64 now = g_get_monotonic_time();
+    GList* expired = gst_rtsp_session_pool_filter(
+        pool.get(),
+        [](GstRTSPSessionPool*, GstRTSPSession* session, gpointer at) {
+            return gst_rtsp_session_is_expired_usec(session, *static_cast<gint64*>(at)) ? GST_RTSP_FILTER_REF
+                                                                                        : GST_RTSP_FILTER_KEEP;
+        },
+        &now);
+    if (expired) {
+        GList* clients = gst_rtsp_server_client_filter(
+            self.server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
+        for (GList* item = clients; item; item = item->next) {
+            auto* record = static_cast<Client*>(g_object_get_data(G_OBJECT(item->data), "camsim-client"));
+            for (GList* session = expired; record && session; session = session->next)
+                if (record->session == gst_rtsp_session_get_sessionid(GST_RTSP_SESSION(session->data)))
+                    record->end = "expired";
+        }
+        g_list_free_full(clients, g_object_unref);
+        g_list_free_full(expired, g_object_unref);
+        gst_rtsp_session_pool_cleanup(pool.get());
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void RtspStreamServer::threadLeft(GstRTSPThreadPool*, GstRTSPThread* thread, gpointer data)
@@ -333,6 +374,14 @@ void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gp
                          auto& record = *static_cast<Client*>(data);
                          record.setupUndescribed = record.setupUndescribed || !record.described;
                      }), record);
+    g_signal_connect(client, "new-session", G_CALLBACK(+[](GstRTSPClient*, GstRTSPSession* session, gpointer data) {
+                         auto& record = *static_cast<Client*>(data);
+                         record.timeout = record.server.sessionTimeoutSeconds_;
+                         gst_rtsp_session_set_timeout(session, static_cast<guint>(record.timeout));
+                         // A second of grace beyond the timeout told, not GStreamer's five.
+                         g_object_set(session, "extra-timeout", 1u, nullptr);
+                         record.session = gst_rtsp_session_get_sessionid(session);
+                     }), record);
     g_signal_connect(client, "closed", G_CALLBACK(clientClosed), record);
 }
 
@@ -384,7 +433,7 @@ void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
         }
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
         server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
-                                                 record.backChannel, !record.setupUndescribed});
+                                                 record.backChannel, !record.setupUndescribed, record.timeout});
     }
     const std::lock_guard lock(server.mutex_);
     --server.openClients_;

@@ -164,7 +164,8 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
         shared = std::make_unique<SharedStreams>(streams, motion, &truth);
     RtspStreamServer rtsp(cameras,
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
-                           options.cutRtspAfterSeconds, options.stallAfterSeconds, shared.get()},
+                           options.cutRtspAfterSeconds, options.stallAfterSeconds, shared.get(),
+                           options.rtspTimeoutSeconds},
                           log);
     const OnvifSettings settings = onvifSettings(options, password);
     AccountCheck account(settings);
