@@ -29,7 +29,8 @@ TEST(CamsimCommandLine, HelpListsEveryOption)
           "--auth", "--digest-algorithm", "--nonce-seconds", "--clock", "--clock-skew", "--soap", "--report-host",
           "--media2-only", "--motion", "--no-discovery", "--discovery-port", "--discovery-announce", "--write-frames",
           "--frames", "--refuse-credentials", "--delay-ms", "--cut-rtsp-after", "--malformed-soap", "--first-camera",
-          "--site", "--listen-range", "--help"})
+          "--site", "--listen-range", "--shared-streams", "--rtsp-timeout",
+          "--help"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -47,6 +48,7 @@ TEST(CamsimCommandLine, RefusesWhatItCannotUse)
         {"port not a number", {"--rtsp-port", "8554x"}, "--rtsp-port needs a whole number"},
         {"negative delay", {"--delay-ms", "-5"}, "--delay-ms needs a whole number"},
         {"cut after nothing", {"--cut-rtsp-after", "0"}, "--cut-rtsp-after needs a whole number from 1"},
+        {"session timeout past an hour", {"--rtsp-timeout", "3601"}, "--rtsp-timeout needs a whole number from 1 to 3600"},
         {"empty account", {"--account", ""}, "--account needs a name"},
         {"too many cameras", {"--cameras", "4097"}, "--cameras needs a whole number from 1 to 4096"},
         {"unknown login rule", {"--auth", "basic"}, "--auth takes one of token, digest, both, either"},

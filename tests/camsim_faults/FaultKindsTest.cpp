@@ -150,7 +150,10 @@ protected:
                     + testing::UnitTest::GetInstance()->current_test_info()->name()))
                     .string();
         std::filesystem::remove(truth);
-        camsim = std::make_unique<CamsimProcess>(1, std::vector<std::string>{"--truth", truth});
+        std::vector<std::string> options{"--truth", truth};
+        if (shared)
+            options.push_back("--shared-streams");
+        camsim = std::make_unique<CamsimProcess>(1, options);
     }
     void TearDown() override
     {
@@ -208,6 +211,50 @@ protected:
         EXPECT_LE(lastFailureSent, span.end) << kind << " still failing after its end";
     }
 
+    // The session a cut or a stall leaves open sees nothing for the fault's
+    // seconds, then pictures again whose numbers went on meanwhile.
+    void expectSilencedSessionsResumeWhereTheCountStands()
+    {
+        for (const char* silencing : {"network-cut", "stall"}) {
+            RtspViewer viewer(camsim->camera(0).mainUri);
+            ASSERT_TRUE(viewer.next());
+            startFault(silencing, 2);
+            const Silence silence = longestSilence(watch(viewer, 3500ms));
+            EXPECT_GE(silence.longest, 1500ms) << silencing;
+            EXPECT_LE(silence.longest, 3000ms) << silencing;
+            EXPECT_GE(silence.after, silence.before + 2 * 25 - 3) << silencing << ": the frames of the fault were sent";
+            EXPECT_FALSE(viewer.ended(0ms)) << silencing << ": " << viewer.error();
+            checkedTruth();
+        }
+    }
+
+    void expectFreezeKeepsFramesComingWithTheSamePicture()
+    {
+        RtspViewer viewer(camsim->camera(0).mainUri);
+        ASSERT_TRUE(viewer.next());
+        startFault("freeze", 3);
+        // Frames drawn before the freeze may still be on their way: the freeze
+        // shows once two pictures in a row carry the same number.
+        std::optional<std::uint64_t> first, previous;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                previous = std::exchange(first, counterNow(viewer));
+                return first && first == previous;
+            },
+            2s));
+        int pictures = 0;
+        const auto until = Clock::now() + 1s;
+        while (Clock::now() < until)
+            pictures += viewer.next(200ms) ? 1 : 0;
+        const auto second = counterNow(viewer);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(*first, *second) << "the picture changed during the freeze";
+        EXPECT_GE(pictures, 10) << "frames stopped coming";
+        checkedTruth();
+        EXPECT_TRUE(waitFor([&] { return counterNow(viewer) > second; }, 3s)) << "the picture stayed frozen";
+    }
+
+    bool shared = false; // every camera's streams from the one shared encoding
     std::string truth;
     std::unique_ptr<CamsimProcess> camsim;
     std::string kind;
@@ -336,47 +383,31 @@ TEST_F(FaultKinds, NetworkCutDropsOnvifAndRefusesNewSessionsUntilItEnds)
     expectRecoveryAtEnd([&] { return cameraTime(port()).status == 200; });
 }
 
-// The session a cut or a stall leaves open sees nothing for the fault's
-// seconds, then pictures again whose numbers went on meanwhile.
 TEST_F(FaultKinds, SilencedSessionsResumeWhereTheCountStands)
 {
-    for (const char* silencing : {"network-cut", "stall"}) {
-        RtspViewer viewer(camsim->camera(0).mainUri);
-        ASSERT_TRUE(viewer.next());
-        startFault(silencing, 2);
-        const Silence silence = longestSilence(watch(viewer, 3500ms));
-        EXPECT_GE(silence.longest, 1500ms) << silencing;
-        EXPECT_LE(silence.longest, 3000ms) << silencing;
-        EXPECT_GE(silence.after, silence.before + 2 * 25 - 3) << silencing << ": the frames of the fault were sent";
-        EXPECT_FALSE(viewer.ended(0ms)) << silencing << ": " << viewer.error();
-        checkedTruth();
-    }
+    expectSilencedSessionsResumeWhereTheCountStands();
 }
 
 TEST_F(FaultKinds, FreezeKeepsFramesComingWithTheSamePicture)
 {
-    RtspViewer viewer(camsim->camera(0).mainUri);
-    ASSERT_TRUE(viewer.next());
-    startFault("freeze", 3);
-    // Frames drawn before the freeze may still be on their way: the freeze
-    // shows once two pictures in a row carry the same number.
-    std::optional<std::uint64_t> first, previous;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            previous = std::exchange(first, counterNow(viewer));
-            return first && first == previous;
-        },
-        2s));
-    int pictures = 0;
-    const auto until = Clock::now() + 1s;
-    while (Clock::now() < until)
-        pictures += viewer.next(200ms) ? 1 : 0;
-    const auto second = counterNow(viewer);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(*first, *second) << "the picture changed during the freeze";
-    EXPECT_GE(pictures, 10) << "frames stopped coming";
-    checkedTruth();
-    EXPECT_TRUE(waitFor([&] { return counterNow(viewer) > second; }, 3s)) << "the picture stayed frozen";
+    expectFreezeKeepsFramesComingWithTheSamePicture();
+}
+
+// With shared streams, a camera's silences and its freeze are its own: its
+// feed of the common encoding holds back or repeats its last key frame.
+class SharedFaultKinds : public FaultKinds {
+protected:
+    SharedFaultKinds() { shared = true; }
+};
+
+TEST_F(SharedFaultKinds, SilencedSessionsResumeWhereTheCountStands)
+{
+    expectSilencedSessionsResumeWhereTheCountStands();
+}
+
+TEST_F(SharedFaultKinds, FreezeKeepsFramesComingWithTheSamePicture)
+{
+    expectFreezeKeepsFramesComingWithTheSamePicture();
 }
 
 TEST_F(FaultKinds, ClockJumpMovesTheCameraClockThenBack)

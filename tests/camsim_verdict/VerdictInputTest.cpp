@@ -81,6 +81,7 @@ TEST(VerdictInput, BadCommandLinesSaySo)
         {{"verdict", log, "--frobnicate", "1"}, "unknown option --frobnicate"},
         {{"verdict", log, "--tries-per-second", "0"}, "--tries-per-second takes a number from 1 to 1000, not \"0\""},
         {{"verdict", log, "--snapshot-seconds", "nan"}, "--snapshot-seconds takes a number"},
+        {{"verdict", log, "--profile", "main profile"}, "--profile takes a profile token"},
         {{"verdict", log, log}, "one log only"},
         {{"verdict", log + ".absent"}, log + ".absent: cannot be read"},
         {{"verdict", log, "--junit", "/nonexistent-folder/x.xml"}, "/nonexistent-folder/x.xml: cannot be written"},

@@ -66,10 +66,10 @@ std::map<std::pair<std::string, std::string>, Judged> readJunit(const std::strin
     return cases;
 }
 
-const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-sessions-per-profile",
+const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-keepalive", "rtsp-sessions-per-profile",
                                         "setup-after-describe", "reconnect-backoff",   "clock-before-token",
                                         "token-refused-twice",  "operations-offered",  "no-clear-password",
-                                        "snapshot-rate"};
+                                        "snapshot-rate",        "stream-profile"};
 
 // What the recorder does to its camera, and what the verdict says of one rule.
 struct Case {
@@ -86,6 +86,8 @@ const std::vector<Case> Cases = {
     {"keep_teardown", "rtsp-teardown", "PASSED"},
     {"keep_teardown", "rtsp-sessions-per-profile", "PASSED"},
     {"break_teardown", "rtsp-teardown", "FAILED"},
+    {"keep_keepalive", "rtsp-keepalive", "PASSED"},
+    {"break_keepalive", "rtsp-keepalive", "FAILED"},
     {"break_sessions", "rtsp-sessions-per-profile", "FAILED"},
     {"keep_teardown", "setup-after-describe", "PASSED"},
     {"break_describe", "setup-after-describe", "FAILED"},
@@ -103,10 +105,14 @@ const std::vector<Case> Cases = {
     {"break_password_text", "no-clear-password", "FAILED"},
     {"break_snapshots", "snapshot-rate", "FAILED"},
     {"keep_snapshots", "snapshot-rate", "PASSED"},
+    {"keep_teardown", "stream-profile", "PASSED"},
+    {"break_profile", "stream-profile", "FAILED"},
     // Traffic of other kinds only: the rule has nothing to judge.
     {"only_clock", "subscription-renewed", "NOT SEEN"},
     {"only_clock", "pull-one-at-a-time", "NOT SEEN"},
     {"only_clock", "rtsp-teardown", "NOT SEEN"},
+    {"only_clock", "rtsp-keepalive", "NOT SEEN"},
+    {"keep_teardown", "rtsp-keepalive", "NOT SEEN"},
     {"only_clock", "rtsp-sessions-per-profile", "NOT SEEN"},
     {"only_clock", "setup-after-describe", "NOT SEEN"},
     {"only_clock", "reconnect-backoff", "NOT SEEN"},
@@ -114,6 +120,7 @@ const std::vector<Case> Cases = {
     {"only_clock", "token-refused-twice", "NOT SEEN"},
     {"only_clock", "no-clear-password", "NOT SEEN"},
     {"only_clock", "snapshot-rate", "NOT SEEN"},
+    {"only_clock", "stream-profile", "NOT SEEN"},
     {"keep_snapshots", "operations-offered", "NOT SEEN"},
 };
 
@@ -128,7 +135,8 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
     std::filesystem::remove(log);
     std::string line = "/usr/bin/python3 " SCRIPTS "/recorder_cases.py " + log;
     {
-        CamsimProcess camsim(static_cast<int>(clients.size()), {"--log", log});
+        // Sessions time out after 2 s (RTSP_TIMEOUT in the script).
+        CamsimProcess camsim(static_cast<int>(clients.size()), {"--log", log, "--rtsp-timeout", "2"});
         for (std::size_t k = 0; k < clients.size(); ++k)
             line += " " + clients[k] + "=" + camsim.camera(static_cast<int>(k)).deviceUrl + ","
                 + camsim.camera(static_cast<int>(k)).mainUri;
@@ -136,9 +144,10 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
         ASSERT_EQ(runCommand(line, out), 0) << out;
     }
     // Snapshots one each 2 s: keep_snapshots waits that long, break_snapshots
-    // fetches two at once.
+    // fetches two at once. The recorder is told to record the main profile;
+    // break_profile plays the sub one.
     const CamsimProcess::Run verdict =
-        CamsimProcess::run({"verdict", log, "--junit", junit, "--snapshot-seconds", "2"});
+        CamsimProcess::run({"verdict", log, "--junit", junit, "--snapshot-seconds", "2", "--profile", "main"});
     EXPECT_EQ(verdict.status, 1) << verdict.err;
     const auto judged = readJunit(junit);
 

@@ -163,10 +163,10 @@ class Rtsp:
         control = re.search(r"(?m)^m=video.*?^a=control:(\S+)", sdp, re.S).group(1)
         return control if control.startswith("rtsp://") else self.url.rstrip("/") + "/" + control
 
-    def play(self, track=None):
+    def play(self, track=None, transport="RTP/AVP/TCP;unicast;interleaved=0-1"):
         """DESCRIBE, SETUP and PLAY; given the track, SETUP without a DESCRIBE first."""
         track = track or self.describe()
-        head, _ = self.request("SETUP", track, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n")
+        head, _ = self.request("SETUP", track, "Transport: %s\r\n" % transport)
         self.session = re.search(r"(?im)^session:\s*([^;\r\n]+)", head).group(1)
         self.request("PLAY", self.url, "Range: npt=0-\r\n")
         return self
@@ -250,6 +250,46 @@ def break_describe(log, url, rtsp):
     asked.close()
     Rtsp(rtsp).play(track).teardown()
     rtsp_lines(log, rtsp, 1)
+
+
+RTSP_TIMEOUT = 2  # the session timeout the test's camsim is given
+
+
+def udp_session(rtsp):
+    """A session over UDP: RTP and RTCP come to sockets of its own, which send nothing back."""
+    sockets = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(2)]
+    for each in sockets:
+        each.bind(("127.0.0.1", 0))
+    ports = "%d-%d" % tuple(each.getsockname()[1] for each in sockets)
+    return Rtsp(rtsp).play(transport="RTP/AVP;unicast;client_port=" + ports), sockets
+
+
+def keep_keepalive(log, url, rtsp):
+    session, sockets = udp_session(rtsp)
+    until = time.monotonic() + RTSP_TIMEOUT + 1.5  # outlives its timeout
+    while time.monotonic() < until:
+        time.sleep(0.5)
+        session.request("GET_PARAMETER", session.url)
+    session.teardown()
+    for each in sockets:
+        each.close()
+    rtsp_lines(log, rtsp, 1)
+
+
+def break_keepalive(log, url, rtsp):
+    session, sockets = udp_session(rtsp)
+    time.sleep(RTSP_TIMEOUT + 2.5)  # silent past its timeout
+    session.close()
+    for each in sockets:
+        each.close()
+    rtsp_lines(log, rtsp, 1)
+
+
+def break_profile(log, url, rtsp):
+    # Told to record the main profile, it plays the sub one.
+    sub = rtsp[:rtsp.rindex("/")] + "/sub"
+    Rtsp(sub).play().teardown()
+    rtsp_lines(log, sub, 1)
 
 
 def break_sessions(log, url, rtsp):

@@ -74,7 +74,7 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
     child_ = std::make_unique<WatchedChild>("camsim", CAMSIM_PATH, args);
     const int out = child_->takeOutput();
 
-    // One line per camera once camsim listens, then the discovery port's.
+    // Its run, one line per camera once camsim listens, then the discovery port's.
     std::string pending;
     const auto deadline = std::chrono::steady_clock::now() + StartLimit;
     while (static_cast<int>(cameras_.size()) < cameras || (discovery && discoveryPort_ == 0)) {
@@ -90,6 +90,8 @@ CamsimProcess::CamsimProcess(int cameras, const std::vector<std::string>& option
             const std::string line = pending.substr(0, end);
             if (line.rfind("discovery udp ", 0) == 0)
                 discoveryPort_ = std::atoi(line.c_str() + 14);
+            else if (line.rfind("camsim: ", 0) == 0)
+                firstLine_ = line;
             else
                 cameras_.push_back(parseAnnouncement(line));
             pending.erase(0, end + 1);

@@ -33,6 +33,8 @@ public:
     pid_t pid() const { return child_->pid(); }
     // How many threads camsim has now.
     int threads() const { return child_->threads(); }
+    // What camsim printed first: "camsim: N cameras, shared streams".
+    const std::string& firstLine() const { return firstLine_; }
     // The UDP port camsim answers Probes on; 0 with discovery off.
     int discoveryPort() const { return discoveryPort_; }
     // Ends camsim as an operator would (SIGTERM) and returns its exit status.
@@ -52,5 +54,6 @@ private:
     std::unique_ptr<WatchedChild> child_;
     std::vector<CameraAddresses> cameras_;
     int discoveryPort_ = 0;
+    std::string firstLine_;
 };
 

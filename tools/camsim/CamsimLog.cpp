@@ -25,7 +25,7 @@ void CamsimLog::write(const RtspSession& session)
     std::snprintf(seconds, sizeof seconds, "%.1f", session.seconds);
     line("\"rtsp\":" + json::quoted(session.path) + ",\"client\":" + json::quoted(session.client) + ",\"seconds\":" + seconds
          + ",\"end\":" + json::quoted(session.end) + ",\"back_channel\":" + (session.backChannel ? "true" : "false")
-         + ",\"described\":" + (session.described ? "true" : "false"));
+         + ",\"described\":" + (session.described ? "true" : "false") + ",\"timeout\":" + std::to_string(session.timeout));
 }
 
 void CamsimLog::write(const BackChannel& backChannel)

@@ -27,9 +27,10 @@ public:
         std::string path;
         std::string client;
         double seconds;
-        std::string end; // teardown, closed, cut
+        std::string end; // teardown, closed, cut, expired
         bool backChannel = false; // the client's sound (talk), not a stream watched
         bool described = true;    // a DESCRIBE came before the SETUP on the session's connection
+        int timeout = 0;          // the session's timeout in seconds
     };
     struct Snapshot {
         int camera;

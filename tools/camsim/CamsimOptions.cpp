@@ -78,6 +78,10 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.audio = true;
             continue;
         }
+        if (option == "--shared-streams") {
+            options.sharedStreams = true;
+            continue;
+        }
         if (option == "--media2-only") {
             options.media2Only = true;
             continue;
@@ -162,6 +166,8 @@ CamsimOptions parseCamsimOptions(const std::vector<std::string>& args)
             options.cutRtspAfterSeconds = wholeNumber(option, value, 1, 86400);
         else if (option == "--stall-after")
             options.stallAfterSeconds = wholeNumber(option, value, 1, 86400);
+        else if (option == "--rtsp-timeout")
+            options.rtspTimeoutSeconds = wholeNumber(option, value, 1, 3600);
         else if (option == "--write-frames")
             options.writeFrames = value;
         else if (option == "--frames")
@@ -210,6 +216,7 @@ std::string camsimUsage()
     return R"(Usage: camsim [--cameras N] [--port P] [--rtsp-port R] [--account NAME]
               [--password-file FILE] [--log FILE] [--listen ADDR] [--location NAME]
               [--stream WxH@FPS [--stream WxH@FPS]] [--codec h264|h265] [--audio]
+              [--shared-streams]
               [login, clock, SOAP, media, motion and discovery options] [fault options]
        camsim --write-frames FILE [--frames N] [--pan-speed V] [stream options]
        camsim audit RECORDING [--truth FILE] [--camera N]
@@ -242,8 +249,9 @@ A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
            ADDR is not a loopback address).
 The picture is a view onto the camera's own scene that follows its pan, tilt
 and zoom, and its imaging settings; a figure crosses it while the scene has
-motion. Once listening, camsim prints one line per camera, then the
-discovery port:
+motion. Once listening, camsim prints its run (how many cameras, and whether
+their streams are shared), one line per camera, then the discovery port:
+  camsim: N cameras, shared streams|own streams
   camera N "NAME" onvif URL main URL sub URL
   discovery udp PORT
 
@@ -278,6 +286,11 @@ Options:
                        the sub profile. Width a multiple of 8.
   --codec h264|h265    the video codec of every stream (default h264).
   --audio              a G.711 mu-law tone (440 Hz, 8000 Hz) in every stream.
+  --shared-streams     one picture and encoding per profile for all cameras:
+                       a view of a common scene named "Camera 0", its frame
+                       stamps naming camera 0; a watched camera costs only its
+                       packets. Its pan, tilt, zoom, imaging, encoder quality,
+                       own motion, clock jump and stream change do not show.
   --write-frames FILE  write raw I420 frames of camera 1's main view to FILE
                        (as it streams them, from frame 0) and exit.
   --frames N           how many frames --write-frames writes (default 250).
@@ -328,6 +341,9 @@ Fault options (for tests):
                        playing; new sessions are still accepted.
   --stall-after S      send no more frames once a stream has played S
                        seconds; its sessions stay open.
+  --rtsp-timeout S     the RTSP session timeout (default 60): a session over
+                       UDP that neither a request nor RTCP keeps alive for S
+                       seconds ends, logged as "expired".
   --malformed-soap     answer every ONVIF call with broken XML.
   --faults FILE        start faults as FILE plans them, one a line:
                        AT CAMERA KIND SECONDS [NAME=VALUE...] [every PERIOD]

@@ -75,6 +75,7 @@ struct CamsimOptions {
     std::vector<VideoFormat> streams;
     VideoCodec codec = VideoCodec::H264;
     bool audio = false;
+    bool sharedStreams = false; // one encoding per profile for all cameras
 
     // Fault injection for tests.
     bool refuseCredentials = false;
@@ -82,6 +83,7 @@ struct CamsimOptions {
     std::set<std::string> unanswered; // ONVIF operations never answered
     int cutRtspAfterSeconds = 0; // 0: sessions last until the client leaves
     int stallAfterSeconds = 0;   // 0: streams never stall
+    int rtspTimeoutSeconds = 60; // an RTSP session without TEARDOWN nor a sign of life for this long ends
     bool malformedSoap = false;
     std::string faultsFile; // faults planned from the start
     std::string truthFile;  // what happened, as it happens

@@ -44,6 +44,31 @@ void FrameSource::resize(int width, int height)
     height_ = height;
 }
 
+namespace {
+
+GstCaps* frameCaps(int width, int height, int fps)
+{
+    return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width, "height",
+                               G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, fps, 1, nullptr);
+}
+
+} // namespace
+
+void FrameSource::attach(GstElement* source, Camera& camera, std::size_t profile, VideoCodec codec,
+                         GObjectPtr<GstElement> encoder, int stallAfterSeconds)
+{
+    const StreamProfile& stream = camera.streams.profiles[profile];
+    GstCaps* caps = frameCaps(stream.width, stream.height, stream.fps);
+    g_object_set(source, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = &FrameSource::needData;
+    // The appsrc owns its FrameSource and deletes it with itself.
+    gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks,
+                              new FrameSource(camera, profile, codec, std::move(encoder), stallAfterSeconds),
+                              [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
+}
+
 void FrameSource::followSize(GstAppSrc* source)
 {
     // A stream change gives the main profile another size for a while; the
@@ -54,9 +79,7 @@ void FrameSource::followSize(GstAppSrc* source)
     if (width == width_ && height == height_)
         return;
     resize(width, height);
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width,
-                                        "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, stream.fps, 1,
-                                        nullptr);
+    GstCaps* caps = frameCaps(width, height, stream.fps);
     gst_app_src_set_caps(source, caps);
     gst_caps_unref(caps);
 }

@@ -31,10 +31,13 @@ public:
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
 
-    // The appsrc's need-data callback; `self` is the FrameSource.
-    static void needData(GstAppSrc* source, guint length, gpointer self);
+    // Sets `source` (an appsrc) to raw frames of the profile and feeds it from
+    // a FrameSource it owns from now on.
+    static void attach(GstElement* source, Camera& camera, std::size_t profile, VideoCodec codec,
+                       GObjectPtr<GstElement> encoder, int stallAfterSeconds = 0);
 
 private:
+    static void needData(GstAppSrc* source, guint length, gpointer self);
     void push(GstAppSrc* source);
     // Draws frames of this size from now on.
     void resize(int width, int height);

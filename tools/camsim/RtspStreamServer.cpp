@@ -3,6 +3,7 @@
 #include "BackChannelReceiver.h"
 #include "Camera.h"
 #include "FrameSource.h"
+#include "SharedStreams.h"
 #include "faults/TruthFile.h"
 
 #include <gst/rtsp-server/rtsp-onvif-media-factory.h>
@@ -23,6 +24,7 @@ struct RtspStreamServer::Mount {
     int stallAfterSeconds;
     std::atomic<VideoCodec> codec; // of the medias made from now on
     GstRTSPMediaFactory* factory;
+    SharedStreams* shared; // none: the camera's own picture and encoder
 };
 
 // What camsim remembers of a connected client, for the log and the cut.
@@ -31,7 +33,9 @@ struct RtspStreamServer::Client {
     std::string address;
     std::string path; // of the first PLAY
     std::chrono::steady_clock::time_point started;
-    std::string end = "closed";
+    std::string end = "closed"; // teardown, closed, cut, expired
+    std::string session;        // its id, once SETUP made one
+    int timeout = 0;            // the session's, in seconds
     bool closed = false;
     bool backChannel = false; // the session carries the client's sound (talk)
     bool described = false;   // a DESCRIBE came on this connection
@@ -50,12 +54,16 @@ namespace {
 constexpr const char* ViewerRole = "viewer";
 
 // The pipeline of one profile: its video, and a tone when the run has audio.
-std::string launchDescription(const StreamSetup& setup, VideoCodec codec, const StreamProfile& profile, int kbps)
+// Its appsrc takes frames for its own encoder, or the shared stream's
+// access units.
+std::string launchDescription(const StreamSetup& setup, VideoCodec codec, const StreamProfile& profile, int kbps,
+                              bool shared)
 {
     // One access unit a buffer with start codes: the form the frame stamp goes into.
     const std::string encoded = codec == VideoCodec::H265 ? "video/x-h265" : "video/x-h264";
-    std::string launch = "( appsrc name=source format=time ! " + encoderDescription(codec, profile, kbps)
-        + " ! " + encoded + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(codec);
+    std::string launch = "( appsrc name=source format=time ! "
+        + (shared ? std::string() : encoderDescription(codec, profile, kbps) + " ! ") + encoded
+        + ",stream-format=byte-stream,alignment=au ! " + payloaderDescription(codec);
     if (setup.audio)
         launch += " audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=160 ! "
                   "audio/x-raw,format=S16LE,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0";
@@ -105,7 +113,8 @@ void RtspStreamServer::planCut(GstRTSPClient* client, GSource* source, GMainCont
 }
 
 RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettings& settings, CamsimLog& log)
-    : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds), log_(log),
+    : cutAfterSeconds_(settings.cutAfterSeconds), stallAfterSeconds_(settings.stallAfterSeconds),
+      sessionTimeoutSeconds_(settings.sessionTimeoutSeconds), log_(log),
       server_(gst_rtsp_onvif_server_new())
 {
     gst_rtsp_server_set_address(server_.get(), settings.address.c_str());
@@ -131,7 +140,8 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
     GObjectPtr<GstRTSPMountPoints> mountPoints(gst_rtsp_server_get_mount_points(server_.get()));
     for (Camera& camera : cameras) {
         for (std::size_t profile = 0; profile < camera.streams.profiles.size(); ++profile) {
-            mounts_.push_back(std::unique_ptr<Mount>(new Mount{camera, profile, log, stallAfterSeconds_, camera.streams.codec, nullptr}));
+            mounts_.push_back(std::unique_ptr<Mount>(
+                new Mount{camera, profile, log, stallAfterSeconds_, camera.streams.codec, nullptr, settings.shared}));
             const StreamProfile& stream = camera.streams.profiles[profile];
             // ONVIF's factory: a client that asks for the audio back channel
             // gets a media of its own with it; everyone else shares one.
@@ -139,7 +149,9 @@ RtspStreamServer::RtspStreamServer(std::deque<Camera>& cameras, const RtspSettin
             gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
             mounts_.back()->factory = factory;
             gst_rtsp_media_factory_set_launch(
-                factory, launchDescription(camera.streams, camera.streams.codec, stream, camera.encoders.bitrateKbps(profile)).c_str());
+                factory, launchDescription(camera.streams, camera.streams.codec, stream,
+                                           camera.encoders.bitrateKbps(profile), settings.shared != nullptr)
+                             .c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory),
                                                                 backChannelDescription().c_str());
             gst_rtsp_onvif_media_factory_set_backchannel_bandwidth(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), 64000);
@@ -216,6 +228,10 @@ bool RtspStreamServer::stop(std::chrono::milliseconds limit)
     {
         const std::lock_guard lock(mutex_);
         held = std::exchange(clientThread_, nullptr);
+        if (expiry_) {
+            g_source_destroy(expiry_);
+            g_source_unref(std::exchange(expiry_, nullptr));
+        }
     }
     if (held)
         gst_rtsp_thread_stop(held);
@@ -278,8 +294,42 @@ void RtspStreamServer::threadEntered(GstRTSPThreadPool*, GstRTSPThread* thread, 
     // would finalize that client (and unprepare its shared media) while the
     // next client, on a new thread, is handed the same media, which then
     // fails to prepare (503). One thread keeps every client in turn.
-    if (!self.clientThread_ && !self.stopped_ && gst_rtsp_thread_reuse(thread))
+    if (!self.clientThread_ && !self.stopped_ && gst_rtsp_thread_reuse(thread)) {
         self.clientThread_ = gst_rtsp_thread_ref(thread);
+        // Sessions expire on the thread their clients run on, as a close
+        // from elsewhere would leave a client's watch on a closed connection.
+        self.expiry_ = g_timeout_source_new_seconds(1);
+        g_source_set_callback(self.expiry_, expireSessions, &self, nullptr);
+        g_source_attach(self.expiry_, thread->context);
+    }
+}
+
+gboolean RtspStreamServer::expireSessions(gpointer data)
+{
+    auto& self = *static_cast<RtspStreamServer*>(data);
+    GObjectPtr<GstRTSPSessionPool> pool(gst_rtsp_server_get_session_pool(self.server_.get()));
+    gint64 now = g_get_monotonic_time();
+    GList* expired = gst_rtsp_session_pool_filter(
+        pool.get(),
+        [](GstRTSPSessionPool*, GstRTSPSession* session, gpointer at) {
+            return gst_rtsp_session_is_expired_usec(session, *static_cast<gint64*>(at)) ? GST_RTSP_FILTER_REF
+                                                                                        : GST_RTSP_FILTER_KEEP;
+        },
+        &now);
+    if (expired) {
+        GList* clients = gst_rtsp_server_client_filter(
+            self.server_.get(), [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }, nullptr);
+        for (GList* item = clients; item; item = item->next) {
+            auto* record = static_cast<Client*>(g_object_get_data(G_OBJECT(item->data), "camsim-client"));
+            for (GList* session = expired; record && session; session = session->next)
+                if (record->session == gst_rtsp_session_get_sessionid(GST_RTSP_SESSION(session->data)))
+                    record->end = "expired";
+        }
+        g_list_free_full(clients, g_object_unref);
+        g_list_free_full(expired, g_object_unref);
+        gst_rtsp_session_pool_cleanup(pool.get());
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void RtspStreamServer::threadLeft(GstRTSPThreadPool*, GstRTSPThread* thread, gpointer data)
@@ -300,19 +350,12 @@ void RtspStreamServer::configureMedia(GstRTSPMediaFactory*, GstRTSPMedia* media,
     const StreamProfile& profile = mount.camera.streams.profiles[mount.profile];
     GObjectPtr<GstElement> pipeline(gst_rtsp_media_get_element(media));
     GObjectPtr<GstElement> source(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "source"));
-    GObjectPtr<GstElement> encoder(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "encoder"));
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
-                                        profile.width, "height", G_TYPE_INT, profile.height, "framerate",
-                                        GST_TYPE_FRACTION, profile.fps, 1, nullptr);
-    g_object_set(source.get(), "caps", caps, nullptr);
-    gst_caps_unref(caps);
-
-    GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = &FrameSource::needData;
-    // The appsrc owns its FrameSource and deletes it with itself.
-    gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks,
-                              new FrameSource(mount.camera, mount.profile, mount.codec, std::move(encoder), mount.stallAfterSeconds),
-                              [](gpointer frames) { delete static_cast<FrameSource*>(frames); });
+    if (mount.shared)
+        mount.shared->feed(media, source.get(), mount.camera, mount.profile, mount.codec, mount.stallAfterSeconds);
+    else
+        FrameSource::attach(source.get(), mount.camera, mount.profile, mount.codec,
+                            GObjectPtr<GstElement>(gst_bin_get_by_name_recurse_up(GST_BIN(pipeline.get()), "encoder")),
+                            mount.stallAfterSeconds);
 
     // A media with a back channel is this client's own: what it sends is
     // told in the log when the media goes.
@@ -344,6 +387,14 @@ void RtspStreamServer::clientConnected(GstRTSPServer*, GstRTSPClient* client, gp
     g_signal_connect(client, "setup-request", G_CALLBACK(+[](GstRTSPClient*, GstRTSPContext*, gpointer data) {
                          auto& record = *static_cast<Client*>(data);
                          record.setupUndescribed = record.setupUndescribed || !record.described;
+                     }), record);
+    g_signal_connect(client, "new-session", G_CALLBACK(+[](GstRTSPClient*, GstRTSPSession* session, gpointer data) {
+                         auto& record = *static_cast<Client*>(data);
+                         record.timeout = record.server.sessionTimeoutSeconds_;
+                         gst_rtsp_session_set_timeout(session, static_cast<guint>(record.timeout));
+                         // A second of grace beyond the timeout told, not GStreamer's five.
+                         g_object_set(session, "extra-timeout", 1u, nullptr);
+                         record.session = gst_rtsp_session_get_sessionid(session);
                      }), record);
     g_signal_connect(client, "closed", G_CALLBACK(clientClosed), record);
 }
@@ -396,7 +447,7 @@ void RtspStreamServer::clientClosed(GstRTSPClient*, gpointer data)
         }
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - record.started;
         server.log_.write(CamsimLog::RtspSession{record.path, record.address, seconds.count(), record.end,
-                                                 record.backChannel, !record.setupUndescribed});
+                                                 record.backChannel, !record.setupUndescribed, record.timeout});
     }
     const std::lock_guard lock(server.mutex_);
     --server.openClients_;
@@ -467,6 +518,8 @@ void RtspStreamServer::useOtherCodec(int cameraIndex, bool other)
         mount->codec = codec;
         gst_rtsp_media_factory_set_launch(
             factory.get(),
-            launchDescription(mount->camera.streams, codec, stream, mount->camera.encoders.bitrateKbps(mount->profile)).c_str());
+            launchDescription(mount->camera.streams, codec, stream, mount->camera.encoders.bitrateKbps(mount->profile),
+                              mount->shared != nullptr)
+                .c_str());
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct Camera;
+class SharedStreams;
 
 struct RtspSettings {
     std::string address;
@@ -23,6 +24,8 @@ struct RtspSettings {
     bool refuseCredentials;   // no login is accepted
     int cutAfterSeconds;      // 0: sessions are never cut
     int stallAfterSeconds;    // 0: frames never stop
+    SharedStreams* shared = nullptr; // every camera's streams from it; none: each camera its own
+    int sessionTimeoutSeconds = 60;  // a session not kept alive this long ends
 };
 
 // The RTSP server of all cameras: each camera's two profiles at paths of
@@ -75,12 +78,15 @@ private:
     static gboolean cutSession(gpointer client);
     static void planCut(GstRTSPClient* client, GSource* source, GMainContext* context);
     static gboolean closeClients(gpointer server);
+    // Ends the sessions whose timeout passed, their clients' lines saying so.
+    static gboolean expireSessions(gpointer server);
     // Closes every client on the clients' thread and waits for them, at most `limit`.
     bool closeEveryClient(std::chrono::milliseconds limit);
 
     std::vector<std::unique_ptr<Mount>> mounts_;
     const int cutAfterSeconds_;
     const int stallAfterSeconds_;
+    const int sessionTimeoutSeconds_;
     CamsimLog& log_;
     GObjectPtr<GstRTSPServer> server_;
     guint source_ = 0;
@@ -94,5 +100,6 @@ private:
     GMainContext* clientContext_ = nullptr;
     // The one thread every RTSP client runs on, kept for camsim's life.
     GstRTSPThread* clientThread_ = nullptr;
+    GSource* expiry_ = nullptr; // on the clients' thread, every second
     int openClients_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "OnvifEndpoint.h"
 #include "OnvifHttpServer.h"
 #include "RtspStreamServer.h"
+#include "SharedStreams.h"
 #include "SiteCommand.h"
 #include "SnapshotEncoder.h"
 #include "VerdictCommand.h"
@@ -181,9 +182,13 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
     const CameraNumbering numbering{options.firstCamera, options.site};
     for (int k = 0; k < options.cameras; ++k)
         cameras.emplace_back(k, motion, streams, numbering);
+    std::unique_ptr<SharedStreams> shared;
+    if (options.sharedStreams)
+        shared = std::make_unique<SharedStreams>(streams, motion, &truth);
     RtspStreamServer rtsp(cameras,
                           {options.listen, options.rtspPort, options.account, password, options.refuseCredentials,
-                           options.cutRtspAfterSeconds, options.stallAfterSeconds},
+                           options.cutRtspAfterSeconds, options.stallAfterSeconds, shared.get(),
+                           options.rtspTimeoutSeconds},
                           log);
     const OnvifSettings settings = onvifSettings(options, password);
     AccountCheck account(settings);
@@ -255,6 +260,8 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
         endpoint.setFaults(&faults);
     faults.plan(planned);
 
+    std::cout << "camsim: " << cameras.size() << (cameras.size() == 1 ? " camera, " : " cameras, ")
+              << (shared ? "shared streams" : "own streams") << "\n";
     for (const Camera& camera : cameras) {
         const std::string& address = addresses[static_cast<std::size_t>(camera.index)];
         const std::string host = address.find(':') == std::string::npos ? address : "[" + address + "]";

@@ -27,6 +27,20 @@ void StreamTap::begin(std::uint64_t first, std::uint32_t boot)
     boot_ = boot;
 }
 
+GstBuffer* spliced(GstBuffer* unit, const GstMapInfo& mapped, std::size_t at, std::size_t replaced,
+                   const std::string& bytes)
+{
+    GstBuffer* out = gst_buffer_new_allocate(nullptr, mapped.size - replaced + bytes.size(), nullptr);
+    GstMapInfo into;
+    gst_buffer_map(out, &into, GST_MAP_WRITE);
+    std::memcpy(into.data, mapped.data, at);
+    std::memcpy(into.data + at, bytes.data(), bytes.size());
+    std::memcpy(into.data + at + bytes.size(), mapped.data + at + replaced, mapped.size - at - replaced);
+    gst_buffer_unmap(out, &into);
+    gst_buffer_copy_into(out, unit, GST_BUFFER_COPY_METADATA, 0, static_cast<gsize>(-1));
+    return out;
+}
+
 GstPadProbeReturn StreamTap::passing(GstPad* pad, GstPadProbeInfo* info, gpointer self)
 {
     return (*static_cast<std::shared_ptr<StreamTap>*>(self))->pass(pad, info);
@@ -65,16 +79,8 @@ GstPadProbeReturn StreamTap::pass(GstPad* pad, GstPadProbeInfo* info)
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return GST_PAD_PROBE_OK;
-    const std::size_t at = firstPictureOffset(codec_, map.data, map.size);
-    GstBuffer* stamped = gst_buffer_new_allocate(nullptr, map.size + sei.size(), nullptr);
-    GstMapInfo out;
-    gst_buffer_map(stamped, &out, GST_MAP_WRITE);
-    std::memcpy(out.data, map.data, at);
-    std::memcpy(out.data + at, sei.data(), sei.size());
-    std::memcpy(out.data + at + sei.size(), map.data + at, map.size - at);
-    gst_buffer_unmap(stamped, &out);
+    GstBuffer* stamped = spliced(buffer, map, firstPictureOffset(codec_, map.data, map.size), 0, sei);
     gst_buffer_unmap(buffer, &map);
-    gst_buffer_copy_into(stamped, buffer, static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS | GST_BUFFER_COPY_META), 0, static_cast<gsize>(-1));
     gst_buffer_unref(buffer);
     GST_PAD_PROBE_INFO_DATA(info) = stamped;
     camera_.faults.lastSent[profile_] = static_cast<std::int64_t>(stamp.frame);

@@ -7,8 +7,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct Camera;
+
+// A copy of `unit` (mapped as `mapped`) with its `replaced` bytes from `at`
+// put in place by `bytes`; its timestamps, flags and metas kept.
+GstBuffer* spliced(GstBuffer* unit, const GstMapInfo& mapped, std::size_t at, std::size_t replaced,
+                   const std::string& bytes);
 
 // Watches the encoded frames of one stream on their way out of its encoder:
 // swallows those a silence took, puts the frame stamp before the picture of

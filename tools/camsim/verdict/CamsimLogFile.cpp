@@ -125,6 +125,7 @@ LogRecord recordOf(const LineFields& fields)
         record.seconds = fields.seconds("seconds");
         record.end = fields.text("end");
         record.backChannel = fields.flag("back_channel");
+        record.timeout = fields.has("timeout") ? fields.seconds("timeout") : 0;
         // Logs from before the field was written say nothing either way.
         record.undescribed = fields.has("described") && !fields.flag("described");
     } else if (fields.has("snapshot")) {

@@ -20,7 +20,8 @@ struct LogRecord {
     bool basic = false;     // HTTP Basic was offered
     bool passwordText = false; // a UsernameToken carried the password itself
     double seconds = 0;     // how long an RTSP session lasted
-    std::string end;        // how it ended: teardown, closed, cut
+    std::string end;        // how it ended: teardown, closed, cut, expired
+    double timeout = 0;     // the session's timeout in seconds; 0 where the line names none
     bool backChannel = false; // the session carried the client's sound (talk)
     bool undescribed = false; // its SETUP came with no DESCRIBE before it
     int subscription = 0;

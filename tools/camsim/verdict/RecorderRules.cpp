@@ -76,6 +76,25 @@ RuleResult sessionsTornDown(const Traffic& traffic)
                     "a session was left without TEARDOWN");
 }
 
+// A session the client does not tear down it keeps alive within its timeout
+// (a request naming it, or RTCP): camsim ends one that went silent longer
+// ("expired"). A session that outlived its timeout shows one kept alive.
+RuleResult sessionsKeptAlive(const Traffic& traffic)
+{
+    Records expired;
+    bool outlived = false;
+    for (const LogRecord* session : traffic.sessions) {
+        if (session->end == "expired")
+            expired.push_back(session);
+        else if (session->timeout > 0 && session->seconds > session->timeout)
+            outlived = true;
+    }
+    if (!expired.empty())
+        return failed("rtsp-keepalive", "a session expired: neither torn down nor kept alive within its timeout",
+                      std::move(expired));
+    return passedOrNotSeen("rtsp-keepalive", outlived);
+}
+
 long long sessionStart(const LogRecord& session)
 {
     return session.timeMs - static_cast<long long>(session.seconds * 1000);
@@ -297,14 +316,28 @@ RuleResult snapshotRate(const Traffic& traffic, double seconds)
     return passedOrNotSeen("snapshot-rate", seen);
 }
 
+// Every stream the client played is of the profile it was told to record:
+// "/camera3/sub" is the sub profile.
+RuleResult streamProfile(const Traffic& traffic, const std::string& profile)
+{
+    if (profile.empty())
+        return passedOrNotSeen("stream-profile", false);
+    return eachLine("stream-profile", traffic.sessions,
+                    [&](const LogRecord& session) {
+                        return session.name.substr(session.name.rfind('/') + 1) != profile;
+                    },
+                    "a stream of another profile than " + profile + " was played");
+}
+
 } // namespace
 
 const std::vector<std::string>& recorderRules()
 {
     static const std::vector<std::string> rules = {
-        "subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-sessions-per-profile", "setup-after-describe",
-        "reconnect-backoff",    "clock-before-token",  "token-refused-twice",       "operations-offered",
-        "no-clear-password",    "snapshot-rate"};
+        "subscription-renewed", "pull-one-at-a-time", "rtsp-teardown",       "rtsp-keepalive",
+        "rtsp-sessions-per-profile", "setup-after-describe", "reconnect-backoff", "clock-before-token",
+        "token-refused-twice",  "operations-offered",  "no-clear-password",   "snapshot-rate",
+        "stream-profile"};
     return rules;
 }
 
@@ -352,9 +385,10 @@ std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records,
     for (const auto& [key, mine] : traffic)
         verdicts.push_back({key.second, key.first,
                             {subscriptionsRenewed(mine), pullsOneAtATime(mine), sessionsTornDown(mine),
+                             sessionsKeptAlive(mine),
                              sessionsPerProfile(mine, limits.sessionsPerProfile), setupAfterDescribe(mine),
                              backsOff(mine, limits.triesPerSecond), clockBeforeToken(mine), tokensAccepted(mine),
                              operationsOffered(mine), noClearPassword(mine),
-                             snapshotRate(mine, limits.snapshotSeconds)}});
+                             snapshotRate(mine, limits.snapshotSeconds), streamProfile(mine, limits.profile)}});
     return verdicts;
 }

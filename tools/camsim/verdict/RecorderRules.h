@@ -12,6 +12,7 @@ struct RuleLimits {
     int sessionsPerProfile = 1;    // RTSP sessions of one client on one stream at once
     int triesPerSecond = 5;        // failed requests and session starts in any second
     double snapshotSeconds = 1.0;  // least time between two snapshots of one client
+    std::string profile;           // the stream profile the recorder was told to record; empty: none told
 };
 
 struct RuleResult {

@@ -4,6 +4,8 @@
 #include "RecorderRules.h"
 #include "VerdictReport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -13,7 +15,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: camsim verdict LOG [--junit FILE] [--sessions-per-profile K] [--tries-per-second N] "
-    "[--snapshot-seconds S]\n";
+    "[--snapshot-seconds S] [--profile NAME]\n";
 
 // The log is read whole; one bigger than this is refused, not swapped in.
 constexpr std::uintmax_t MaxLogBytes = std::uintmax_t(4) << 30;
@@ -35,6 +37,17 @@ Number optionNumber(const std::string& option, const std::string& value, Number 
     return number;
 }
 
+// A profile token as a camera names its profiles ("main", "sub").
+std::string profileName(const std::string& value)
+{
+    const auto allowed = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; };
+    const bool token = !value.empty() && value.size() <= 64 && std::all_of(value.begin(), value.end(), allowed);
+    if (!token)
+        throw std::invalid_argument("--profile takes a profile token (letters, digits, _ and -, at most 64), not \""
+                                    + value + "\"");
+    return value;
+}
+
 VerdictOptions readOptions(const std::vector<std::string>& args)
 {
     VerdictOptions options;
@@ -52,6 +65,8 @@ VerdictOptions readOptions(const std::vector<std::string>& args)
                 options.limits.triesPerSecond = optionNumber(arg, value, 1, 1000);
             else if (arg == "--snapshot-seconds")
                 options.limits.snapshotSeconds = optionNumber(arg, value, 0.0, 86400.0);
+            else if (arg == "--profile")
+                options.limits.profile = profileName(value);
             else
                 throw std::invalid_argument("unknown option " + arg);
         } else if (options.log.empty())
