@@ -1,6 +1,7 @@
 // A camera's command thread: which queued command goes when, and how soon
 // it lets go of a camera that goes. A first command held on a latch keeps
 // the later ones queued, so their order is the queue's, not the timing's.
+#include "EntryLog.h"
 #include "CameraCommands.h"
 #include "LoopbackPort.h"
 
@@ -21,33 +22,6 @@ using namespace std::chrono_literals;
 using Kind = CameraCommands::Kind;
 using Clock = std::chrono::steady_clock;
 
-// What reached the commands' thread and the window, in order, from any thread.
-class Record {
-public:
-    void add(const std::string& entry)
-    {
-        {
-            const std::lock_guard lock(guard_);
-            entries_.push_back(entry);
-        }
-        changed_.notify_all();
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds limit = 5s)
-    {
-        std::unique_lock lock(guard_);
-        return changed_.wait_for(lock, limit, [&] { return entries_.size() >= count; });
-    }
-    std::vector<std::string> entries()
-    {
-        const std::lock_guard lock(guard_);
-        return entries_;
-    }
-
-private:
-    std::mutex guard_;
-    std::condition_variable changed_;
-    std::vector<std::string> entries_;
-};
 
 // Holds a command until opened.
 class Latch {
@@ -74,7 +48,7 @@ private:
 
 // The window, as the commands see it: what is handed over runs at once, and
 // is recorded.
-CameraCommands::Hooks recordedHooks(const std::shared_ptr<Record>& window)
+CameraCommands::Hooks recordedHooks(const std::shared_ptr<EntryLog>& window)
 {
     CameraCommands::Hooks hooks;
     hooks.toWindow = [window](std::function<void()> function) { function(); };
@@ -114,8 +88,8 @@ TEST(CameraCommands, QueuedCommandsGoInTurnTheNewestMoveWinsAndAStopGoesFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto ran = std::make_shared<Record>();
-        const auto window = std::make_shared<Record>();
+        const auto ran = std::make_shared<EntryLog>();
+        const auto window = std::make_shared<EntryLog>();
         const auto held = std::make_shared<Latch>();
         {
             CameraCommands commands(clientAt(nowhere.port()), 10s, recordedHooks(window));
@@ -139,8 +113,8 @@ TEST(CameraCommands, QueuedCommandsGoInTurnTheNewestMoveWinsAndAStopGoesFirst)
 TEST(CameraCommands, AFailedCommandIsToldAndTheNextOneStillGoes)
 {
     const RefusingPort refusing;
-    const auto ran = std::make_shared<Record>();
-    const auto window = std::make_shared<Record>();
+    const auto ran = std::make_shared<EntryLog>();
+    const auto window = std::make_shared<EntryLog>();
     CameraCommands commands(clientAt(refusing.port()), 2s, recordedHooks(window));
     commands.send(Kind::Move, [](OnvifClient& client) { client.gotoHome("main"); });
     commands.send(Kind::Setting, [ran](OnvifClient&) { ran->add("next"); });
@@ -172,9 +146,9 @@ TEST(CameraCommands, ACameraThatGoesIsLetGoWithinASecond)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto window = std::make_shared<Record>();
-        const auto started = std::make_shared<Record>();
-        const auto ended = std::make_shared<Record>();
+        const auto window = std::make_shared<EntryLog>();
+        const auto started = std::make_shared<EntryLog>();
+        const auto ended = std::make_shared<EntryLog>();
         const auto latch = std::make_shared<Latch>();
         auto commands = std::make_unique<CameraCommands>(clientAt(silentPort), 10s, recordedHooks(window));
         commands->send(Kind::Move, [&c, toWindow = commands->toWindow(), started, ended, latch](OnvifClient& client) {

@@ -1,6 +1,7 @@
 // The worker the player's parts run their network work on: jobs in the
 // order they fall due, a stop that drops what waits and interrupts the call
 // in flight, and nothing told once its owner has gone.
+#include "EntryLog.h"
 #include "Worker.h"
 
 #include <gtest/gtest.h>
@@ -19,37 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// What the jobs did, in order, waited for with a bound.
-class Done {
-public:
-    void add(const std::string& what)
-    {
-        {
-            const std::lock_guard lock(guard_);
-            entries_.push_back(what);
-        }
-        changed_.notify_all();
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds limit = 5s)
-    {
-        std::unique_lock lock(guard_);
-        return changed_.wait_for(lock, limit, [&] { return entries_.size() >= count; });
-    }
-    std::vector<std::string> entries()
-    {
-        const std::lock_guard lock(guard_);
-        return entries_;
-    }
-
-private:
-    std::mutex guard_;
-    std::condition_variable changed_;
-    std::vector<std::string> entries_;
-};
 
 TEST(Worker, JobsRunInTheOrderTheyFallDueAndALaterOneHoldsNoneBack)
 {
-    const auto done = std::make_shared<Done>();
+    const auto done = std::make_shared<EntryLog>();
     const auto record = [done](const char* what) { return [done, what](Worker::Turn&) { done->add(what); }; };
     Worker worker({});
     const auto now = Clock::now();
@@ -74,9 +48,9 @@ TEST(Worker, AStopDropsWhatWaitsEndsTheCallInFlightAndLetsGoOfADeafOne)
     for (const Case& c : {Case{"interrupted", true, 500ms}, Case{"deaf", false, Worker::JoinLimit + 500ms}}) {
         SCOPED_TRACE(c.name);
         const auto told = std::make_shared<std::atomic<int>>(0);
-        const auto release = std::make_shared<Done>(); // the call in flight ends
-        const auto started = std::make_shared<Done>();
-        const auto ran = std::make_shared<Done>();
+        const auto release = std::make_shared<EntryLog>(); // the call in flight ends
+        const auto started = std::make_shared<EntryLog>();
+        const auto ran = std::make_shared<EntryLog>();
         auto worker = std::make_unique<Worker>([told](std::function<void()>) { ++*told; },
                                                [release, c] {
                                                    if (c.hearsTheStop)
