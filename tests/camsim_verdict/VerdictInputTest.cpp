@@ -47,13 +47,45 @@ const std::vector<BadLog> BadLogs = {
      ":1: \"basic\" is neither true nor false: 1"},
 };
 
-std::string writeLog(const std::string& text)
+// A truth line as camsim writes it.
+const std::string GoodTruth = R"({"clock_ms": 1797560512642, "camera": 1, "fault": "reboot", "state": "start", )"
+                              R"("seconds": 3, "values": {}})";
+
+const std::vector<BadLog> BadTruths = {
+    {"not JSON", GoodTruth + "\nhello\n", ":2:1: '{' expected"},
+    {"no clock", R"({"camera":1,"motion":"start"})", ":1: no field \"clock_ms\""},
+    {"clock of no kind", R"({"clock_ms":"noon","camera":1,"motion":"start"})",
+     ":1: \"clock_ms\" is no whole number from 0: noon"},
+    {"clock past the year 9999", R"({"clock_ms":9223372036854775807,"camera":1,"motion":"start"})",
+     ":1: \"clock_ms\" is later than the year 9999: 9223372036854775807"},
+    {"clock negative", R"({"clock_ms":-5,"camera":1,"motion":"start"})", ":1: \"clock_ms\" is no whole number from 0: -5"},
+    {"camera of no kind", R"({"clock_ms":1,"camera":"one","motion":"start"})",
+     ":1: \"camera\" is no whole number from 1: one"},
+    {"camera 0", GoodTruth + "\n" + R"({"clock_ms":1,"camera":0,"event":"delivered"})",
+     ":2: \"camera\" is no whole number from 1: 0"},
+    {"state of no kind", R"({"clock_ms":1,"camera":1,"fault":"reboot","state":"middle","seconds":3,"values":{}})",
+     ":1: \"state\" is neither start nor end: middle"},
+    {"no seconds", R"({"clock_ms":1,"camera":1,"fault":"reboot","state":"start","values":{}})", ":1: no field \"seconds\""},
+    {"seconds 0", R"({"clock_ms":1,"camera":1,"fault":"reboot","state":"start","seconds":0,"values":{}})",
+     ":1: \"seconds\" is no whole number from 1: 0"},
+    {"seconds past ten years", R"({"clock_ms":1,"camera":1,"fault":"stall","state":"start","seconds":9223372036854775807})",
+     ":1: \"seconds\" is longer than ten years: 9223372036854775807"},
+    {"line too long", R"({"clock_ms":1,"camera":1,"x":")" + std::string(1 << 20, 'a') + "\"}",
+     ":1:1048577: the line is longer than 1048576 bytes"},
+};
+
+std::string writeFile(const std::string& text, const std::string& suffix)
 {
     const std::string file =
-        (std::filesystem::path(::testing::TempDir()) / ("camsim-verdict-bad-" + std::to_string(getpid()) + ".log"))
+        (std::filesystem::path(::testing::TempDir()) / ("camsim-verdict-bad-" + std::to_string(getpid()) + suffix))
             .string();
     std::ofstream(file, std::ios::binary) << text;
     return file;
+}
+
+std::string writeLog(const std::string& text)
+{
+    return writeFile(text, ".log");
 }
 
 TEST(VerdictInput, BadLogsNamedWithTheirPlace)
@@ -69,6 +101,24 @@ TEST(VerdictInput, BadLogsNamedWithTheirPlace)
     }
 }
 
+TEST(VerdictInput, BadTruthFilesNamedWithTheirPlace)
+{
+    const std::string log = writeLog(Good + "\n");
+    for (const BadLog& bad : BadTruths) {
+        SCOPED_TRACE(bad.name);
+        const std::string truth = writeFile(bad.text, ".truth");
+        const CamsimProcess::Run run = CamsimProcess::run({"verdict", log, "--truth", truth});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("camsim verdict: " + truth + bad.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        std::filesystem::remove(truth);
+    }
+    const CamsimProcess::Run absent = CamsimProcess::run({"verdict", log, "--truth", log + ".absent"});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_NE(absent.err.find(log + ".absent: cannot be read"), std::string::npos) << absent.err;
+    std::filesystem::remove(log);
+}
+
 TEST(VerdictInput, BadCommandLinesSaySo)
 {
     const std::string log = writeLog(Good + "\n");
@@ -78,6 +128,7 @@ TEST(VerdictInput, BadCommandLinesSaySo)
     } rows[] = {
         {{"verdict"}, "no log named"},
         {{"verdict", log, "--junit"}, "--junit needs a value"},
+        {{"verdict", log, "--truth"}, "--truth needs a value"},
         {{"verdict", log, "--frobnicate", "1"}, "unknown option --frobnicate"},
         {{"verdict", log, "--tries-per-second", "0"}, "--tries-per-second takes a number from 1 to 1000, not \"0\""},
         {{"verdict", log, "--snapshot-seconds", "nan"}, "--snapshot-seconds takes a number"},

@@ -71,11 +71,13 @@ const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-t
                                         "token-refused-twice",  "operations-offered",  "no-clear-password",
                                         "snapshot-rate",        "stream-profile"};
 
-// What the recorder does to its camera, and what the verdict says of one rule.
+// What the recorder does to its camera, and what the verdict says of one rule,
+// judged from the log alone or with camsim's truth.
 struct Case {
     std::string client; // the case in recorder_cases.py
     std::string rule;
     std::string outcome;
+    bool truth = false;
 };
 
 const std::vector<Case> Cases = {
@@ -122,6 +124,18 @@ const std::vector<Case> Cases = {
     {"only_clock", "snapshot-rate", "NOT SEEN"},
     {"only_clock", "stream-profile", "NOT SEEN"},
     {"keep_snapshots", "operations-offered", "NOT SEEN"},
+    // With the truth, reconnects are judged over each fault's span and named
+    // by it; a camera that had no fault has nothing to back off from.
+    {"break_fault_backoff", "reconnect-backoff", "FAILED", true},
+    {"break_fault_backoff", "reconnect-backoff", "FAILED"},
+    {"keep_fault_backoff", "reconnect-backoff", "PASSED", true},
+    {"break_backoff", "reconnect-backoff", "NOT SEEN", true},
+    {"only_clock", "reconnect-backoff", "NOT SEEN", true},
+    {"keep_teardown", "rtsp-teardown", "PASSED", true},
+    // The camera dropped the subscription at a fault: only the truth tells.
+    {"keep_subscription_dropped", "subscription-renewed", "FAILED"},
+    {"keep_subscription_dropped", "subscription-renewed", "PASSED", true},
+    {"break_subscription", "subscription-renewed", "FAILED", true},
 };
 
 TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
@@ -132,11 +146,12 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
             clients.push_back(row.client);
     const std::string log = testFile("cases.log");
     const std::string junit = testFile("cases.xml");
+    const std::string truth = testFile("cases.truth");
     std::filesystem::remove(log);
     std::string line = "/usr/bin/python3 " SCRIPTS "/recorder_cases.py " + log;
     {
         // Sessions time out after 2 s (RTSP_TIMEOUT in the script).
-        CamsimProcess camsim(static_cast<int>(clients.size()), {"--log", log, "--rtsp-timeout", "2"});
+        CamsimProcess camsim(static_cast<int>(clients.size()), {"--log", log, "--truth", truth, "--rtsp-timeout", "2"});
         for (std::size_t k = 0; k < clients.size(); ++k)
             line += " " + clients[k] + "=" + camsim.camera(static_cast<int>(k)).deviceUrl + ","
                 + camsim.camera(static_cast<int>(k)).mainUri;
@@ -146,20 +161,32 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
     // Snapshots one each 2 s: keep_snapshots waits that long, break_snapshots
     // fetches two at once. The recorder is told to record the main profile;
     // break_profile plays the sub one.
-    const CamsimProcess::Run verdict =
-        CamsimProcess::run({"verdict", log, "--junit", junit, "--snapshot-seconds", "2", "--profile", "main"});
-    EXPECT_EQ(verdict.status, 1) << verdict.err;
-    const auto judged = readJunit(junit);
+    std::map<std::pair<std::string, std::string>, Judged> judged[2]; // without and with the truth
+    std::string verdictText[2];
+    for (const bool withTruth : {false, true}) {
+        std::vector<std::string> args = {"verdict", log, "--junit", junit, "--snapshot-seconds", "2", "--profile", "main"};
+        if (withTruth)
+            args.insert(args.end(), {"--truth", truth});
+        const CamsimProcess::Run verdict = CamsimProcess::run(args);
+        EXPECT_EQ(verdict.status, 1) << verdict.err;
+        judged[withTruth] = readJunit(junit);
+        verdictText[withTruth] = verdict.out;
+    }
 
     const auto cameraOf = [&](const std::string& client) {
         return std::to_string(std::find(clients.begin(), clients.end(), client) - clients.begin() + 1);
     };
     const auto suiteOf = [&](const std::string& client) { return "127.0.0.1 camera " + cameraOf(client); };
     for (const Case& row : Cases) {
-        SCOPED_TRACE(row.client + " " + row.rule);
-        const auto found = judged.find({suiteOf(row.client), row.rule});
-        ASSERT_NE(found, judged.end()) << verdict.out;
+        SCOPED_TRACE(row.client + " " + row.rule + (row.truth ? " with the truth" : ""));
+        const auto found = judged[row.truth].find({suiteOf(row.client), row.rule});
+        ASSERT_NE(found, judged[row.truth].end()) << verdictText[row.truth];
         EXPECT_EQ(found->second.outcome, row.outcome) << found->second.text;
+        // Judged over a fault's span, a failure names the fault.
+        if (row.truth && row.outcome == "FAILED" && row.rule == "reconnect-backoff") {
+            EXPECT_NE(found->second.text.find("during the password-change fault (truth line "), std::string::npos)
+                << found->second.text;
+        }
         // A failure shows the camera's own log lines.
         if (row.outcome == "FAILED") {
             const std::string& text = found->second.text;
@@ -175,14 +202,15 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
             continue;
         for (const std::string& rule : Rules)
             if (rule != row.rule) {
-                const auto found = judged.find({suiteOf(row.client), rule});
-                ASSERT_NE(found, judged.end());
+                const auto found = judged[row.truth].find({suiteOf(row.client), rule});
+                ASSERT_NE(found, judged[row.truth].end());
                 EXPECT_NE(found->second.outcome, "FAILED") << row.client << " also fails " << rule << ": "
                                                            << found->second.text;
             }
     }
     std::filesystem::remove(log);
     std::filesystem::remove(junit);
+    std::filesystem::remove(truth);
 }
 
 } // namespace

@@ -99,18 +99,30 @@ def digest_authorization(challenge, method, path):
             'cnonce="%s", response="%s"' % (USER, fields["realm"], fields["nonce"], path, cnonce, response))
 
 
-def snapshot(device_url):
-    parts = urlsplit(device_url)
-    path = "/camsim/snapshot/main"
-    url = "%s://%s%s" % (parts.scheme, parts.netloc, path)
+def digest_request(url, method="GET", data=None, content_type=None):
+    """Refused without a login, told the challenge, then sent again with HTTP Digest; the answer's status."""
+    path = urlsplit(url).path + ("?" + urlsplit(url).query if urlsplit(url).query else "")
+    headers = {"Content-Type": content_type} if content_type else {}
     try:
-        urllib.request.urlopen(url, timeout=10)
-        raise RuntimeError("a snapshot given without a login")
+        urllib.request.urlopen(urllib.request.Request(url, data=data, method=method, headers=headers), timeout=10)
+        raise RuntimeError("%s answered without a login" % path)
     except urllib.error.HTTPError as refused:
         challenge = next(value for value in refused.headers.get_all("WWW-Authenticate") if "SHA-256" in value)
-    request = urllib.request.Request(url, headers={"Authorization": digest_authorization(challenge, "GET", path)})
-    with urllib.request.urlopen(request, timeout=10) as reply:
-        reply.read(8 << 20)
+    headers["Authorization"] = digest_authorization(challenge, method, path)
+    try:
+        with urllib.request.urlopen(urllib.request.Request(url, data=data, method=method, headers=headers),
+                                    timeout=10) as reply:
+            reply.read(8 << 20)
+            return reply.status
+    except urllib.error.HTTPError as refused:
+        return refused.code
+
+
+def snapshot(device_url):
+    parts = urlsplit(device_url)
+    status = digest_request("%s://%s/camsim/snapshot/main" % (parts.scheme, parts.netloc))
+    if status != 200:
+        raise RuntimeError("snapshot refused: %d" % status)
 
 
 class Rtsp:
@@ -328,6 +340,49 @@ def keep_backoff(log, url, rtsp):
         bad_request(url)
         time.sleep(wait)  # the client's own back-off: each wait longer
         wait *= 2
+
+
+def start_fault(device_url, kind, seconds):
+    """Starts a fault at the camera through camsim's fault request."""
+    parts = urlsplit(device_url)
+    status = digest_request("%s://%s/camsim/fault?kind=%s&seconds=%d" % (parts.scheme, parts.netloc, kind, seconds),
+                            "POST", b"")
+    if status != 200:
+        raise RuntimeError("fault refused: %d" % status)
+
+
+def digest_try(device_url):
+    """GetDeviceInformation with HTTP Digest; True once accepted."""
+    envelope = ('<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body>'
+                '<GetDeviceInformation xmlns="%s"/></s:Body></s:Envelope>' % DEVICE_NS)
+    return digest_request(device_url, "POST", envelope.encode(), "application/soap+xml; charset=utf-8") == 200
+
+
+def break_fault_backoff(log, url, rtsp):
+    # The password changes for 3 s; the client retries its old one at once, again and again.
+    start_fault(url, "password-change", 3)
+    for _ in range(12):
+        digest_try(url)
+
+
+def keep_fault_backoff(log, url, rtsp):
+    # The same fault; the client waits twice as long after each refusal, until it is let in.
+    start_fault(url, "password-change", 2)
+    wait = 0.2
+    deadline = time.monotonic() + WAIT_SECONDS
+    while not digest_try(url):
+        if time.monotonic() > deadline:
+            raise RuntimeError("never let in again")
+        time.sleep(wait)
+        wait *= 2
+
+
+def keep_subscription_dropped(log, url, rtsp):
+    # The camera ends every subscription at a fault: not the client's doing.
+    clock(url)
+    subscribe(url, "PT30S")
+    start_fault(url, "drop-subscriptions", 1)
+    wait_for_log(log, r'"camera":%d,"subscription":\d+,"change":"ended"' % camera_of(rtsp))
 
 
 def keep_clock(log, url, rtsp):

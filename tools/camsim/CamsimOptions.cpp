@@ -222,8 +222,8 @@ std::string camsimUsage()
        camsim audit RECORDING [--truth FILE] [--camera N]
        camsim site FILE: prints the command that starts each process of a
            site of many cameras (see the README)
-       camsim verdict LOG [--junit FILE]: judges each client of each camera
-           in a --log file, rule by rule (see the README)
+       camsim verdict LOG [--truth FILE] [--junit FILE]: judges each client
+           of each camera in a --log file, rule by rule (see the README)
 
 A stand-in for IP cameras. Each camera k (k = 0 .. N-1) serves:
   ONVIF    on port P + k, SOAP 1.2 and 1.1: http://ADDR:P+k/onvif/device_service,

@@ -2,6 +2,7 @@
 
 #include "LogLineReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -45,10 +46,11 @@ public:
         return *found;
     }
     std::string optional(std::string_view name) const { return has(name) ? text(name) : std::string(); }
-    int whole(std::string_view name, int least) const
+    template <typename Number = int>
+    Number whole(std::string_view name, Number least) const
     {
         const std::string& value = text(name);
-        int number = 0;
+        Number number = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (error != std::errc() || end != value.data() + value.size() || number < least)
             fail("\"" + std::string(name) + "\" is no whole number from " + std::to_string(least) + ": " + value);
@@ -165,9 +167,17 @@ bool readUtcMilliseconds(std::string_view text, long long& milliseconds)
     return true;
 }
 
-std::vector<LogRecord> readCamsimLog(std::string_view text, const std::string& file)
+namespace {
+
+// 9999-12-31T23:59:59.999Z: the latest time a log line can carry, so a
+// truth's times add up without overflow.
+constexpr long long LastClockMs = 253'402'300'799'999;
+
+// Calls `read(fields, number, line)` for each line of `text` that is not
+// blank, once the line has been read as a JSON object.
+template <typename Read>
+void forEachLine(std::string_view text, const std::string& file, Read read)
 {
-    std::vector<LogRecord> records;
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
@@ -183,10 +193,52 @@ std::vector<LogRecord> readCamsimLog(std::string_view text, const std::string& f
             throw LogInputError(file + ":" + std::to_string(number) + ":" + std::to_string(error.column) + ": "
                                 + error.what());
         }
-        LogRecord record = recordOf(LineFields(fields, file, number));
+        read(LineFields(fields, file, number), number, line);
+    }
+}
+
+} // namespace
+
+std::vector<LogRecord> readCamsimLog(std::string_view text, const std::string& file)
+{
+    std::vector<LogRecord> records;
+    forEachLine(text, file, [&](const LineFields& fields, std::size_t number, std::string_view line) {
+        LogRecord record = recordOf(fields);
         record.line = number;
         record.text = line;
         records.push_back(std::move(record));
-    }
+    });
     return records;
+}
+
+std::vector<FaultSpan> readCamsimTruth(std::string_view text, const std::string& file)
+{
+    std::vector<FaultSpan> faults;
+    std::vector<bool> ended; // by fault
+    forEachLine(text, file, [&](const LineFields& fields, std::size_t number, std::string_view) {
+        const long long clock = fields.whole<long long>("clock_ms", 0);
+        if (clock > LastClockMs)
+            fields.fail("\"clock_ms\" is later than the year 9999: " + std::to_string(clock));
+        const int camera = fields.whole("camera", 1);
+        if (!fields.has("fault"))
+            return;
+        const std::string& state = fields.text("state");
+        if (state == "start") {
+            const long long seconds = fields.whole<long long>("seconds", 1);
+            if (seconds > 315'360'000)
+                fields.fail("\"seconds\" is longer than ten years: " + std::to_string(seconds));
+            faults.push_back({camera, fields.text("fault"), clock, clock + seconds * 1000, number});
+            ended.push_back(false);
+        } else if (state == "end") {
+            // The latest of its kind at its camera still on is the one ending.
+            for (std::size_t k = faults.size(); k-- > 0;)
+                if (!ended[k] && faults[k].camera == camera && faults[k].kind == fields.text("fault")) {
+                    faults[k].endMs = std::max(clock, faults[k].startMs);
+                    ended[k] = true;
+                    break;
+                }
+        } else
+            fields.fail("\"state\" is neither start nor end: " + state);
+    });
+    return faults;
 }

@@ -27,6 +27,16 @@ struct LogRecord {
     int subscription = 0;
 };
 
+// A fault camsim's truth file tells of: when it was on at one camera, on
+// camsim's clock.
+struct FaultSpan {
+    int camera = 0;         // its number in the site, as the truth writes it
+    std::string kind;       // reboot, network-cut, password-change, ...
+    long long startMs = 0;  // milliseconds since 1970
+    long long endMs = 0;    // its end line's time; where none came, its start plus its seconds
+    std::size_t line = 0;   // its start line, from 1
+};
+
 // Bad input, said as "FILE:LINE:COLUMN: what".
 class LogInputError : public std::runtime_error {
 public:
@@ -36,6 +46,11 @@ public:
 // Reads every line of `text` (camsim's log, named `file` in errors).
 // Throws LogInputError at the first line that is not one camsim writes.
 std::vector<LogRecord> readCamsimLog(std::string_view text, const std::string& file);
+
+// Reads every line of `text` (camsim's --truth file, named `file` in errors)
+// for its faults; session, motion and event lines are checked for their clock
+// and camera and passed over. Throws LogInputError as readCamsimLog does.
+std::vector<FaultSpan> readCamsimTruth(std::string_view text, const std::string& file);
 
 // "2026-12-16T23:29:15.980Z" (milliseconds optional) as milliseconds since
 // 1970; false for anything else.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,12 +43,34 @@ RuleResult eachLine(const char* rule, const Records& lines, Breaks breaks, const
     return passedOrNotSeen(rule, !lines.empty());
 }
 
+using Faults = std::vector<const FaultSpan*>;
+
+bool within(long long time, const FaultSpan& fault)
+{
+    return time >= fault.startMs && time <= fault.endMs + FaultGraceMs;
+}
+
+// Faults under which a client cannot renew: the camera ends its
+// subscriptions, is out of reach, refuses its login or moves its clock
+// out of the token's window.
+bool keepsFromRenewing(const FaultSpan& fault)
+{
+    return fault.kind == "drop-subscriptions" || fault.kind == "reboot" || fault.kind == "network-cut"
+        || fault.kind == "password-change" || fault.kind == "clock-jump";
+}
+
 // A subscription must be renewed before its termination or unsubscribed:
-// camsim ends one whose time ran out ("ended").
-RuleResult subscriptionsRenewed(const Traffic& traffic)
+// camsim ends one whose time ran out ("ended"), and all of a camera's at
+// some faults, which are not the client's doing.
+RuleResult subscriptionsRenewed(const Traffic& traffic, const Faults& faults)
 {
     return eachLine("subscription-renewed", traffic.subscriptions,
-                    [](const LogRecord& change) { return change.name == "ended"; },
+                    [&](const LogRecord& change) {
+                        return change.name == "ended"
+                            && std::none_of(faults.begin(), faults.end(), [&](const FaultSpan* fault) {
+                                   return keepsFromRenewing(*fault) && within(change.timeMs, *fault);
+                               });
+                    },
                     "a subscription ran out: neither renewed in time nor unsubscribed");
 }
 
@@ -150,10 +173,10 @@ bool failedCall(const LogRecord& call)
 // failures ends with the operation's first success. A wait may come out a
 // little shorter than the one before (a tenth, at least 100 ms), as timers
 // and answers vary.
-std::optional<RuleResult> waitsShrink(const Traffic& traffic)
+std::optional<RuleResult> waitsShrink(const Records& calls, const std::string& during)
 {
     std::map<std::string, Records> runs; // by operation
-    for (const LogRecord* call : traffic.calls) {
+    for (const LogRecord* call : calls) {
         Records& run = runs[call->name];
         if (!failedCall(*call)) {
             run.clear();
@@ -168,32 +191,30 @@ std::optional<RuleResult> waitsShrink(const Traffic& traffic)
         if (after + std::max(100LL, before / 10) < before)
             return failed("reconnect-backoff",
                           "the wait between tries of " + call->name + " shrank from " + std::to_string(before)
-                              + " ms to " + std::to_string(after) + " ms",
+                              + " ms to " + std::to_string(after) + " ms" + during,
                           {run[n - 3], run[n - 2], run[n - 1]});
     }
     return std::nullopt;
 }
 
-// After a fault, tries come no faster than `limit` a second (failed
-// requests and new RTSP sessions counted together), and with waits that do
-// not shrink.
-RuleResult backsOff(const Traffic& traffic, int limit)
+using Tries = std::vector<std::pair<long long, const LogRecord*>>;
+
+// Failed requests and new RTSP sessions, in time order.
+Tries triesOf(const Records& calls, const Records& sessions)
 {
-    if (std::optional<RuleResult> shrinking = waitsShrink(traffic))
-        return *shrinking;
-    std::vector<std::pair<long long, const LogRecord*>> tries;
-    bool fault = false;
-    for (const LogRecord* call : traffic.calls)
-        if (failedCall(*call)) {
+    Tries tries;
+    for (const LogRecord* call : calls)
+        if (failedCall(*call))
             tries.emplace_back(call->timeMs, call);
-            fault = true;
-        }
-    for (const LogRecord* session : traffic.sessions) {
+    for (const LogRecord* session : sessions)
         tries.emplace_back(sessionStart(*session), session);
-        fault = fault || session->end == "cut";
-    }
     std::sort(tries.begin(), tries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first || (a.first == b.first && a.second->line < b.second->line); });
+    return tries;
+}
+
+std::optional<RuleResult> tooManyTries(const Tries& tries, int limit, const std::string& during)
+{
     std::size_t first = 0;
     for (std::size_t last = 0; last < tries.size(); ++last) {
         while (tries[last].first - tries[first].first >= 1000)
@@ -203,12 +224,52 @@ RuleResult backsOff(const Traffic& traffic, int limit)
             for (std::size_t k = first; k <= last; ++k)
                 lines.push_back(tries[k].second);
             return failed("reconnect-backoff",
-                          std::to_string(lines.size()) + " tries within one second, more than "
+                          std::to_string(lines.size()) + " tries within one second" + during + ", more than "
                               + std::to_string(limit),
                           lines);
         }
     }
+    return std::nullopt;
+}
+
+// After a fault, tries come no faster than `limit` a second (failed
+// requests and new RTSP sessions counted together), and with waits that do
+// not shrink. Without the truth, every failure is taken for a fault.
+RuleResult backsOff(const Traffic& traffic, int limit)
+{
+    if (std::optional<RuleResult> shrinking = waitsShrink(traffic.calls, ""))
+        return *shrinking;
+    if (std::optional<RuleResult> hammering = tooManyTries(triesOf(traffic.calls, traffic.sessions), limit, ""))
+        return *hammering;
+    const bool fault = std::any_of(traffic.calls.begin(), traffic.calls.end(), [](const LogRecord* call) { return failedCall(*call); })
+        || std::any_of(traffic.sessions.begin(), traffic.sessions.end(),
+                       [](const LogRecord* session) { return session->end == "cut"; });
     return passedOrNotSeen("reconnect-backoff", fault);
+}
+
+// Given the truth, the same judged over each fault of the camera alone,
+// from its start to its end and a grace: what the client did then.
+RuleResult backsOffAfterFaults(const Traffic& traffic, int limit, const Faults& faults)
+{
+    bool seen = false;
+    for (const FaultSpan* fault : faults) {
+        Records calls, sessions;
+        std::copy_if(traffic.calls.begin(), traffic.calls.end(), std::back_inserter(calls),
+                     [&](const LogRecord* call) { return within(call->timeMs, *fault); });
+        std::copy_if(traffic.sessions.begin(), traffic.sessions.end(), std::back_inserter(sessions),
+                     [&](const LogRecord* session) { return within(sessionStart(*session), *fault); });
+        const std::string during = " during the " + fault->kind + " fault (truth line " + std::to_string(fault->line) + ")";
+        if (std::optional<RuleResult> shrinking = waitsShrink(calls, during))
+            return *shrinking;
+        if (std::optional<RuleResult> hammering = tooManyTries(triesOf(calls, sessions), limit, during))
+            return *hammering;
+        // The client was there: it had traffic in the span, or a session the fault met.
+        seen = seen || !calls.empty() || !sessions.empty()
+            || std::any_of(traffic.sessions.begin(), traffic.sessions.end(), [&](const LogRecord* session) {
+                   return sessionStart(*session) <= fault->endMs && session->timeMs >= fault->startMs;
+               });
+    }
+    return passedOrNotSeen("reconnect-backoff", seen);
 }
 
 bool carriesToken(const LogRecord& call)
@@ -341,8 +402,14 @@ const std::vector<std::string>& recorderRules()
     return rules;
 }
 
-std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records, const RuleLimits& limits)
+std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records, const RuleLimits& limits,
+                                          const std::vector<FaultSpan>* truth)
 {
+    std::map<int, Faults> faultsAt; // by camera
+    if (truth)
+        for (const FaultSpan& fault : *truth)
+            faultsAt[fault.camera].push_back(&fault);
+    const Faults none;
     std::map<std::pair<int, std::string>, Traffic> traffic;
     // Subscriptions by camera and number, to the client that made them:
     // camsim writes "created" just before the call that made it.
@@ -382,13 +449,18 @@ std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records,
         }
     }
     std::vector<ClientVerdict> verdicts;
-    for (const auto& [key, mine] : traffic)
+    for (const auto& [key, mine] : traffic) {
+        const auto found = faultsAt.find(key.first);
+        const Faults& faults = found == faultsAt.end() ? none : found->second;
         verdicts.push_back({key.second, key.first,
-                            {subscriptionsRenewed(mine), pullsOneAtATime(mine), sessionsTornDown(mine),
+                            {subscriptionsRenewed(mine, faults), pullsOneAtATime(mine), sessionsTornDown(mine),
                              sessionsKeptAlive(mine),
                              sessionsPerProfile(mine, limits.sessionsPerProfile), setupAfterDescribe(mine),
-                             backsOff(mine, limits.triesPerSecond), clockBeforeToken(mine), tokensAccepted(mine),
+                             truth ? backsOffAfterFaults(mine, limits.triesPerSecond, faults)
+                                   : backsOff(mine, limits.triesPerSecond),
+                             clockBeforeToken(mine), tokensAccepted(mine),
                              operationsOffered(mine), noClearPassword(mine),
                              snapshotRate(mine, limits.snapshotSeconds), streamProfile(mine, limits.profile)}});
+    }
     return verdicts;
 }

@@ -32,6 +32,12 @@ struct ClientVerdict {
 // The rules' names, in the order every verdict gives them.
 const std::vector<std::string>& recorderRules();
 
+// How long after a fault's end its reconnects are still judged as its own.
+inline constexpr long long FaultGraceMs = 2000;
+
 // Judges every client and camera the log names, in order of camera, then
-// client. The records must outlive the verdicts.
-std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records, const RuleLimits& limits);
+// client. Given camsim's truth, reconnects are judged over each fault's span
+// and subscriptions a fault ended are not held against the client. The
+// records must outlive the verdicts.
+std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records, const RuleLimits& limits,
+                                          const std::vector<FaultSpan>* truth = nullptr);

@@ -14,14 +14,15 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: camsim verdict LOG [--junit FILE] [--sessions-per-profile K] [--tries-per-second N] "
+    "usage: camsim verdict LOG [--truth FILE] [--junit FILE] [--sessions-per-profile K] [--tries-per-second N] "
     "[--snapshot-seconds S] [--profile NAME]\n";
 
-// The log is read whole; one bigger than this is refused, not swapped in.
+// The log and the truth are read whole; one bigger than this is refused, not swapped in.
 constexpr std::uintmax_t MaxLogBytes = std::uintmax_t(4) << 30;
 
 struct VerdictOptions {
     std::string log;
+    std::string truth;
     std::string junit;
     RuleLimits limits;
 };
@@ -59,6 +60,8 @@ VerdictOptions readOptions(const std::vector<std::string>& args)
             const std::string& value = args[++k];
             if (arg == "--junit")
                 options.junit = value;
+            else if (arg == "--truth")
+                options.truth = value;
             else if (arg == "--sessions-per-profile")
                 options.limits.sessionsPerProfile = optionNumber(arg, value, 1, 1000);
             else if (arg == "--tries-per-second")
@@ -109,7 +112,11 @@ int runVerdict(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         const std::string text = readWhole(options.log);
         const std::vector<LogRecord> records = readCamsimLog(text, options.log);
-        const std::vector<ClientVerdict> verdicts = judgeRecorders(records, options.limits);
+        std::vector<FaultSpan> truth;
+        if (!options.truth.empty())
+            truth = readCamsimTruth(readWhole(options.truth), options.truth);
+        const std::vector<ClientVerdict> verdicts =
+            judgeRecorders(records, options.limits, options.truth.empty() ? nullptr : &truth);
         writeVerdictText(out, verdicts);
         if (!options.junit.empty()) {
             std::ofstream junit(options.junit, std::ios::binary | std::ios::trunc);
