@@ -71,13 +71,16 @@ const std::vector<std::string> Rules = {"subscription-renewed", "pull-one-at-a-t
                                         "token-refused-twice",  "operations-offered",  "no-clear-password",
                                         "snapshot-rate",        "stream-profile"};
 
-// What the recorder does to its camera, and what the verdict says of one rule,
-// judged from the log alone or with camsim's truth.
+// What the verdict is given besides the log: nothing, camsim's truth, or the
+// truth with its fault lines taken out.
+enum Judge { LogAlone, Truth, TruthWithoutFaults, JudgeCount };
+
+// What the recorder does to its camera, and what the verdict says of one rule.
 struct Case {
     std::string client; // the case in recorder_cases.py
     std::string rule;
     std::string outcome;
-    bool truth = false;
+    Judge judge = LogAlone;
 };
 
 const std::vector<Case> Cases = {
@@ -126,16 +129,20 @@ const std::vector<Case> Cases = {
     {"keep_snapshots", "operations-offered", "NOT SEEN"},
     // With the truth, reconnects are judged over each fault's span and named
     // by it; a camera that had no fault has nothing to back off from.
-    {"break_fault_backoff", "reconnect-backoff", "FAILED", true},
+    {"break_fault_backoff", "reconnect-backoff", "FAILED", Truth},
     {"break_fault_backoff", "reconnect-backoff", "FAILED"},
-    {"keep_fault_backoff", "reconnect-backoff", "PASSED", true},
-    {"break_backoff", "reconnect-backoff", "NOT SEEN", true},
-    {"only_clock", "reconnect-backoff", "NOT SEEN", true},
-    {"keep_teardown", "rtsp-teardown", "PASSED", true},
-    // The camera dropped the subscription at a fault: only the truth tells.
+    {"keep_fault_backoff", "reconnect-backoff", "PASSED", Truth},
+    {"break_backoff", "reconnect-backoff", "NOT SEEN", Truth},
+    {"only_clock", "reconnect-backoff", "NOT SEEN", Truth},
+    {"break_fault_backoff", "reconnect-backoff", "NOT SEEN", TruthWithoutFaults},
+    // The camera dropped the subscription, or its network was cut while it
+    // played: only the truth tells it was no fault of the client's.
     {"keep_subscription_dropped", "subscription-renewed", "FAILED"},
-    {"keep_subscription_dropped", "subscription-renewed", "PASSED", true},
-    {"break_subscription", "subscription-renewed", "FAILED", true},
+    {"keep_subscription_dropped", "subscription-renewed", "PASSED", Truth},
+    {"break_subscription", "subscription-renewed", "FAILED", Truth},
+    {"keep_teardown_cut", "rtsp-teardown", "FAILED"},
+    {"keep_teardown_cut", "rtsp-teardown", "PASSED", Truth},
+    {"break_teardown", "rtsp-teardown", "FAILED", Truth},
 };
 
 TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
@@ -161,16 +168,24 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
     // Snapshots one each 2 s: keep_snapshots waits that long, break_snapshots
     // fetches two at once. The recorder is told to record the main profile;
     // break_profile plays the sub one.
-    std::map<std::pair<std::string, std::string>, Judged> judged[2]; // without and with the truth
-    std::string verdictText[2];
-    for (const bool withTruth : {false, true}) {
+    const std::string noFaults = testFile("no-faults.truth");
+    {
+        std::ifstream in(truth);
+        std::ofstream out(noFaults);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"fault\"") == std::string::npos)
+                out << line << "\n";
+    }
+    std::map<std::pair<std::string, std::string>, Judged> judged[JudgeCount];
+    std::string verdictText[JudgeCount];
+    for (const Judge judge : {LogAlone, Truth, TruthWithoutFaults}) {
         std::vector<std::string> args = {"verdict", log, "--junit", junit, "--snapshot-seconds", "2", "--profile", "main"};
-        if (withTruth)
-            args.insert(args.end(), {"--truth", truth});
+        if (judge != LogAlone)
+            args.insert(args.end(), {"--truth", judge == Truth ? truth : noFaults});
         const CamsimProcess::Run verdict = CamsimProcess::run(args);
         EXPECT_EQ(verdict.status, 1) << verdict.err;
-        judged[withTruth] = readJunit(junit);
-        verdictText[withTruth] = verdict.out;
+        judged[judge] = readJunit(junit);
+        verdictText[judge] = verdict.out;
     }
 
     const auto cameraOf = [&](const std::string& client) {
@@ -178,12 +193,12 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
     };
     const auto suiteOf = [&](const std::string& client) { return "127.0.0.1 camera " + cameraOf(client); };
     for (const Case& row : Cases) {
-        SCOPED_TRACE(row.client + " " + row.rule + (row.truth ? " with the truth" : ""));
-        const auto found = judged[row.truth].find({suiteOf(row.client), row.rule});
-        ASSERT_NE(found, judged[row.truth].end()) << verdictText[row.truth];
+        SCOPED_TRACE(row.client + " " + row.rule + " judge " + std::to_string(row.judge));
+        const auto found = judged[row.judge].find({suiteOf(row.client), row.rule});
+        ASSERT_NE(found, judged[row.judge].end()) << verdictText[row.judge];
         EXPECT_EQ(found->second.outcome, row.outcome) << found->second.text;
         // Judged over a fault's span, a failure names the fault.
-        if (row.truth && row.outcome == "FAILED" && row.rule == "reconnect-backoff") {
+        if (row.judge == Truth && row.outcome == "FAILED" && row.rule == "reconnect-backoff") {
             EXPECT_NE(found->second.text.find("during the password-change fault (truth line "), std::string::npos)
                 << found->second.text;
         }
@@ -202,8 +217,8 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
             continue;
         for (const std::string& rule : Rules)
             if (rule != row.rule) {
-                const auto found = judged[row.truth].find({suiteOf(row.client), rule});
-                ASSERT_NE(found, judged[row.truth].end());
+                const auto found = judged[row.judge].find({suiteOf(row.client), rule});
+                ASSERT_NE(found, judged[row.judge].end());
                 EXPECT_NE(found->second.outcome, "FAILED") << row.client << " also fails " << rule << ": "
                                                            << found->second.text;
             }
@@ -211,6 +226,7 @@ TEST(VerdictTable, EachRuleKeptBrokenOrNotSeen)
     std::filesystem::remove(log);
     std::filesystem::remove(junit);
     std::filesystem::remove(truth);
+    std::filesystem::remove(noFaults);
 }
 
 } // namespace

@@ -385,6 +385,14 @@ def keep_subscription_dropped(log, url, rtsp):
     wait_for_log(log, r'"camera":%d,"subscription":\d+,"change":"ended"' % camera_of(rtsp))
 
 
+def keep_teardown_cut(log, url, rtsp):
+    # The camera's network is cut while it plays: the client gives the session up, no TEARDOWN can reach.
+    session = Rtsp(rtsp).play()
+    start_fault(url, "network-cut", 2)
+    session.close()
+    rtsp_lines(log, rtsp, 1)
+
+
 def keep_clock(log, url, rtsp):
     clock(url)
     signed(url)

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -50,26 +52,26 @@ bool within(long long time, const FaultSpan& fault)
     return time >= fault.startMs && time <= fault.endMs + FaultGraceMs;
 }
 
-// Faults under which a client cannot renew: the camera ends its
-// subscriptions, is out of reach, refuses its login or moves its clock
-// out of the token's window.
-bool keepsFromRenewing(const FaultSpan& fault)
+// Whether a fault explains what happened at `time`: one of `kinds` was on.
+bool faultExplains(const Faults& faults, long long time, std::initializer_list<std::string_view> kinds)
 {
-    return fault.kind == "drop-subscriptions" || fault.kind == "reboot" || fault.kind == "network-cut"
-        || fault.kind == "password-change" || fault.kind == "clock-jump";
+    return std::any_of(faults.begin(), faults.end(), [&](const FaultSpan* fault) {
+        return within(time, *fault) && std::find(kinds.begin(), kinds.end(), fault->kind) != kinds.end();
+    });
 }
 
 // A subscription must be renewed before its termination or unsubscribed:
-// camsim ends one whose time ran out ("ended"), and all of a camera's at
-// some faults, which are not the client's doing.
+// camsim ends one whose time ran out ("ended"). One that ended while the
+// camera dropped its subscriptions, was out of reach, refused the login or
+// moved its clock out of the token's window could not be renewed.
 RuleResult subscriptionsRenewed(const Traffic& traffic, const Faults& faults)
 {
     return eachLine("subscription-renewed", traffic.subscriptions,
                     [&](const LogRecord& change) {
                         return change.name == "ended"
-                            && std::none_of(faults.begin(), faults.end(), [&](const FaultSpan* fault) {
-                                   return keepsFromRenewing(*fault) && within(change.timeMs, *fault);
-                               });
+                            && !faultExplains(faults, change.timeMs,
+                                              {"drop-subscriptions", "reboot", "network-cut", "password-change",
+                                               "clock-jump"});
                     },
                     "a subscription ran out: neither renewed in time nor unsubscribed");
 }
@@ -91,11 +93,14 @@ RuleResult pullsOneAtATime(const Traffic& traffic)
 }
 
 // Every RTSP session ends with TEARDOWN; one the camera cut is not the
-// client's doing.
-RuleResult sessionsTornDown(const Traffic& traffic)
+// client's doing, nor one given up while the camera's network was cut (no
+// TEARDOWN could have reached it).
+RuleResult sessionsTornDown(const Traffic& traffic, const Faults& faults)
 {
     return eachLine("rtsp-teardown", traffic.sessions,
-                    [](const LogRecord& session) { return session.end == "closed"; },
+                    [&](const LogRecord& session) {
+                        return session.end == "closed" && !faultExplains(faults, session.timeMs, {"network-cut"});
+                    },
                     "a session was left without TEARDOWN");
 }
 
@@ -453,7 +458,7 @@ std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records,
         const auto found = faultsAt.find(key.first);
         const Faults& faults = found == faultsAt.end() ? none : found->second;
         verdicts.push_back({key.second, key.first,
-                            {subscriptionsRenewed(mine, faults), pullsOneAtATime(mine), sessionsTornDown(mine),
+                            {subscriptionsRenewed(mine, faults), pullsOneAtATime(mine), sessionsTornDown(mine, faults),
                              sessionsKeptAlive(mine),
                              sessionsPerProfile(mine, limits.sessionsPerProfile), setupAfterDescribe(mine),
                              truth ? backsOffAfterFaults(mine, limits.triesPerSecond, faults)

@@ -36,8 +36,8 @@ const std::vector<std::string>& recorderRules();
 inline constexpr long long FaultGraceMs = 2000;
 
 // Judges every client and camera the log names, in order of camera, then
-// client. Given camsim's truth, reconnects are judged over each fault's span
-// and subscriptions a fault ended are not held against the client. The
-// records must outlive the verdicts.
+// client. Given camsim's truth, reconnects are judged over each fault's span,
+// and subscriptions and sessions a fault ended are not held against the
+// client. The records must outlive the verdicts.
 std::vector<ClientVerdict> judgeRecorders(const std::vector<LogRecord>& records, const RuleLimits& limits,
                                           const std::vector<FaultSpan>* truth = nullptr);
