@@ -138,6 +138,26 @@ std::vector<std::string> discoveredAddresses(int port, const std::string& host, 
     return addresses;
 }
 
+// A camera's log lines carry its number in the site, as its stream paths and
+// its truth lines do, so the verdict and the audit pair them.
+TEST(CamsimSite, TheLogNamesEachCameraByItsNumber)
+{
+    const ScratchFolder scratch;
+    const std::string log = scratch.path("site.log");
+    {
+        CamsimProcess camsim(2, {"--first-camera", "41", "--log", log});
+        ASSERT_NE(camsim.camera(1).name.find("Camera 42"), std::string::npos) << camsim.camera(1).name;
+        ASSERT_EQ(deviceCall(camsim.camera(1), "<tds:GetDeviceInformation/>", true).status, 200);
+    }
+    std::ifstream in(log);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"GetDeviceInformation\"") != std::string::npos)
+            calls.push_back(line);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("\"camera\":42"), std::string::npos) << calls[0];
+}
+
 // With a listen range each camera has an address of its own, on the same
 // ONVIF and RTSP ports as every other: its services answer there (and not
 // on the first address), its stream address names it and ffprobe plays it

@@ -232,7 +232,7 @@ void EventService::create(const pugi::xml_node& request, pugi::xml_node answer, 
     Subscription& made = *subscription;
     subscriptions_.emplace(made.id, std::move(subscription));
     planEnd(made);
-    log_.write(CamsimLog::Subscription{camera_.index + 1, made.id, "created", utcSecondsText(termination), made.path});
+    log_.write(CamsimLog::Subscription{camera_.number, made.id, "created", utcSecondsText(termination), made.path});
 }
 
 void EventService::pull(Subscription& subscription, const pugi::xml_node& request, const OnvifContext& context)
@@ -247,7 +247,7 @@ void EventService::pull(Subscription& subscription, const pugi::xml_node& reques
     // A newer pull replaces one still waiting, which is answered at once;
     // the log tells the client did not wait for its answer.
     if (subscription.pull)
-        log_.write(CamsimLog::Subscription{camera_.index + 1, subscription.id, "pull_overlapped",
+        log_.write(CamsimLog::Subscription{camera_.number, subscription.id, "pull_overlapped",
                                            utcSecondsText(subscription.termination), subscription.path});
     deliver(subscription, true);
     const LaterAnswer later = context.defer();
@@ -269,7 +269,7 @@ void EventService::renew(Subscription& subscription, const pugi::xml_node& reque
     planEnd(subscription);
     append(answer, "wsnt:TerminationTime", utcSecondsText(*read));
     append(answer, "wsnt:CurrentTime", utcSecondsText(now));
-    log_.write(CamsimLog::Subscription{camera_.index + 1, subscription.id, "renewed", utcSecondsText(*read), subscription.path});
+    log_.write(CamsimLog::Subscription{camera_.number, subscription.id, "renewed", utcSecondsText(*read), subscription.path});
 }
 
 void EventService::planEnd(Subscription& subscription)
@@ -290,7 +290,7 @@ void EventService::end(int id, const char* change)
         g_source_remove(subscription.endTimer);
     // A pull still waiting hears that nothing came.
     deliver(subscription, true);
-    log_.write(CamsimLog::Subscription{camera_.index + 1, id, change, utcSecondsText(subscription.termination), subscription.path});
+    log_.write(CamsimLog::Subscription{camera_.number, id, change, utcSecondsText(subscription.termination), subscription.path});
     subscriptions_.erase(found);
 }
 
@@ -358,7 +358,7 @@ void EventService::watchMotion()
     const bool moving = camera_.motion.moving(now);
     if (moving != moving_) {
         moving_ = moving;
-        log_.write(CamsimLog::Motion{camera_.index + 1, moving});
+        log_.write(CamsimLog::Motion{camera_.number, moving});
         if (camera_.faults.truth)
             camera_.faults.truth->motion(camera_.index, moving);
         tellChange();

@@ -153,7 +153,7 @@ std::string OnvifEndpoint::finished(std::string body) const
 void OnvifEndpoint::answerSoap(const HttpRequest& http, const Service& service, HttpReply reply)
 {
     SoapVersion version = versionOfMediaType(http.contentType);
-    CamsimLog::OnvifCall call{camera_.index + 1, service.name, "", "", false, "none", 200, "",
+    CamsimLog::OnvifCall call{camera_.number, service.name, "", "", false, "none", 200, "",
                               http.client, isBasic(http.authorization)};
     HttpAnswer answer;
     bool deferred = false;
@@ -253,7 +253,7 @@ std::optional<HttpAnswer> OnvifEndpoint::digestRefusal(const HttpRequest& reques
 void OnvifEndpoint::snapshot(const HttpRequest& request, HttpReply reply)
 {
     const std::string token = request.path.substr(std::string_view(SnapshotPathPrefix).size());
-    CamsimLog::Snapshot record{camera_.index + 1, token, request.client, "none", 0, 0, isBasic(request.authorization)};
+    CamsimLog::Snapshot record{camera_.number, token, request.client, "none", 0, 0, isBasic(request.authorization)};
     const auto answer = [&](HttpAnswer given) {
         record.status = given.status;
         log_.write(record);
