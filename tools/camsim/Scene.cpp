@@ -104,8 +104,11 @@ Scene::Scene(int camera) : panorama_(Width, Height)
             const int index = row * LandmarkColumns + column;
             const double x = Width / LandmarkColumns * (column + 0.5) + jitter();
             const double y = Height / LandmarkRows * (row + 0.5) + jitter();
-            // 7 is prime to the count, so neighbours differ by several hues.
-            landmarks_.push_back({index + 1, x, y, LandmarkSize, colours[(index * 7 + camera * 3) % count]});
+            // 7 is prime to the count, so neighbours differ by several hues;
+            // the shared streams' common view is camera -1, so the hue is
+            // taken modulo the count from above zero.
+            const int hue = ((index * 7 + camera * 3) % count + count) % count;
+            landmarks_.push_back({index + 1, x, y, LandmarkSize, colours[static_cast<std::size_t>(hue)]});
         }
 
     drawBackground(panorama_);
