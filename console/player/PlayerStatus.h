@@ -21,7 +21,12 @@ struct PlayerStatus {
     bool motion = false;  // the camera's events tell of motion
     bool talking = false; // sound goes to the camera's back channel
     bool recording = false; // a clip is being written
-    std::string note; // the last steering trouble, or what a call without a camera did
+    // What the last call or the camera's threads had to tell that is not a
+    // state: a command refused or not understood, what a call without a
+    // camera did, a password that went readable, an answer refused for its
+    // size, an alarm line not sent, the talk's trouble. Shown for 10 s at
+    // most, and cleared as the next call starts.
+    std::string note;
 };
 
 // "Camera · Main stream · 640×480 · 25 fps · from the camera · rtsp://… ·

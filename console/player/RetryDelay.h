@@ -1,8 +1,9 @@
 #pragma once
 #include <chrono>
 
-// How long to wait before trying a lost stream again: 1 s, then twice as
-// long each time, at most 30 s, back to 1 s once the stream is live.
+// How long to wait before trying again after a failure: 1 s, then twice as
+// long each time, at most 30 s; back to 1 s once a try succeeds (a lost
+// stream shows pictures again, the events' subscription answers a pull).
 class RetryDelay {
 public:
     std::chrono::seconds next()
