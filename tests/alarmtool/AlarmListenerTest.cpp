@@ -1,12 +1,11 @@
 // pindrel's alarm line arriving at jobsim's alarm listener, and what the
 // listener makes of lines no alarm tool should send.
 #include "AlarmSender.h"
+#include "LoggedObjects.h"
 #include "JobsimProcess.h"
 #include "LoopbackPort.h"
 #include "RecordingBoxes.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -128,16 +127,7 @@ public:
     }
 
     // The log's objects that have the field `key`, oldest first.
-    std::vector<QJsonObject> logged(const char* key) const
-    {
-        std::vector<QJsonObject> lines;
-        QFile log(logFile);
-        if (log.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : log.readAll().split('\n'))
-                if (const QJsonObject object = QJsonDocument::fromJson(line).object(); object.contains(key))
-                    lines.push_back(object);
-        return lines;
-    }
+    std::vector<QJsonObject> logged(const char* key) const { return loggedObjects(logFile.toStdString(), key); }
 
     // The alarm lines logged, once `count` have come (or the wait is over).
     std::vector<QJsonObject> alarms(std::size_t count) const

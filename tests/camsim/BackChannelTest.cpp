@@ -4,6 +4,7 @@
 // camsim's log then tells the session's sound second by second: about
 // 1000 Hz at a clear level while talking, silence after.
 #include "CamsimProcess.h"
+#include "LogLines.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -137,10 +138,8 @@ std::string backChannelLine(const std::string& log)
 {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            if (line.find("\"backchannel\":") != std::string::npos)
-                return line;
+        if (const auto lines = logLinesWith(log, {"\"backchannel\":"}); !lines.empty())
+            return lines.front();
         std::this_thread::sleep_for(50ms);
     }
     return "";

@@ -1,6 +1,7 @@
 // camsim's WS-Discovery by unicast on loopback: Probes written here, the
 // answers read here, Hello and Bye heard on a loopback port of the test's.
 #include "CamsimProcess.h"
+#include "LogLines.h"
 #include "LoopbackUdp.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -133,9 +133,8 @@ TEST(CamsimDiscovery, ProbeFindsEveryCamera)
 std::map<std::string, int> droppedProbes(const std::string& log)
 {
     std::map<std::string, int> dropped;
-    std::ifstream in(log);
     const std::regex line(R"re("discovery":"probes dropped","source":"([^"]+)","count":([0-9]+))re");
-    for (std::string text; std::getline(in, text);)
+    for (const std::string& text : logLines(log))
         if (std::smatch found; std::regex_search(text, found, line))
             dropped[found[1].str()] += std::atoi(found[2].str().c_str());
     return dropped;

@@ -4,6 +4,7 @@
 // HTTP side, which serves other requests while connections idle and a pull
 // waits.
 #include "CamsimProcess.h"
+#include "LogLines.h"
 #include "LoopbackPort.h"
 #include "OnvifRequest.h"
 
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -90,15 +90,7 @@ protected:
         motion.contentType = "text/plain";
         return withDigest(camsim->onvifPort(), motion);
     }
-    std::vector<std::string> logLines(const std::string& containing)
-    {
-        std::ifstream in(log);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            if (line.find(containing) != std::string::npos)
-                lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> logLines(const std::string& containing) const { return logLinesWith(log, {containing}); }
 
     const std::string log =
         (std::filesystem::temp_directory_path() / ("camsim-events-" + std::to_string(getpid()) + ".log")).string();

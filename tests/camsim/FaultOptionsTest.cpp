@@ -1,13 +1,13 @@
 // The faults camsim can be told to show, and its log. The RTSP side of the
 // refusal and the cut are in the live tests.
 #include "CamsimProcess.h"
+#include "LogLines.h"
 #include "OnvifRequest.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -67,10 +67,7 @@ TEST(CamsimFaults, LogHasOneLinePerCallWithoutSecrets)
                   400);
         EXPECT_EQ(postSoap(camsim.onvifPort(0), DeviceService, "<broken").status, 401); // no login: challenged
     }
-    std::ifstream in(log);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = logLines(log);
     std::filesystem::remove(log);
     ASSERT_EQ(lines.size(), 3u);
     const auto has = [](const std::string& line, const std::string& text) {

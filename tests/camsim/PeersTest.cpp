@@ -5,6 +5,7 @@
 // by Digest (SHA-256 and MD5) with a SOAP 1.1 request and fetches a
 // snapshot; ffprobe decodes the snapshots.
 #include "CamsimProcess.h"
+#include "LogLines.h"
 #include "OnvifRequest.h"
 #include "RawConnection.h"
 #include "TextOf.h"
@@ -120,13 +121,7 @@ TEST(CamsimPeers, OnvifClientSetsImagingReadsPtzOptionsAndReceivesMotion)
     auto client = std::async(std::launch::async, [&] {
         return runScript("onvif_recorder.mjs", "127.0.0.1 " + std::to_string(camsim.onvifPort()) + " root wren");
     });
-    const auto pulls = [&] {
-        std::ifstream in(log);
-        int count = 0;
-        for (std::string line; std::getline(in, line);)
-            count += line.find("\"PullMessages\"") != std::string::npos;
-        return count;
-    };
+    const auto pulls = [&] { return logLinesWith(log, {"\"PullMessages\""}).size(); };
     for (auto deadline = std::chrono::steady_clock::now() + 60s;
          pulls() < 2 && client.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(20ms);

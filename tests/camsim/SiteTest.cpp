@@ -3,6 +3,7 @@
 // own, the site file and the command lines that start each process, and the
 // recipes that run camsim on many hosts.
 #include "CamsimProcess.h"
+#include "LogLines.h"
 #include "OnvifRequest.h"
 #include "ScratchFolder.h"
 #include "TextOf.h"
@@ -149,11 +150,7 @@ TEST(CamsimSite, TheLogNamesEachCameraByItsNumber)
         ASSERT_NE(camsim.camera(1).name.find("Camera 42"), std::string::npos) << camsim.camera(1).name;
         ASSERT_EQ(deviceCall(camsim.camera(1), "<tds:GetDeviceInformation/>", true).status, 200);
     }
-    std::ifstream in(log);
-    std::vector<std::string> calls;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("\"GetDeviceInformation\"") != std::string::npos)
-            calls.push_back(line);
+    const std::vector<std::string> calls = logLinesWith(log, {"\"GetDeviceInformation\""});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].find("\"camera\":42"), std::string::npos) << calls[0];
 }

@@ -3,6 +3,7 @@
 // its pictures, its events, its login), and found in the truth file: the
 // start written while the request was answered, the end its seconds later.
 #include "CamsimProcess.h"
+#include "LogLines.h"
 #include "OnvifRequest.h"
 #include "PictureReading.h"
 #include "RtspViewer.h"
@@ -131,11 +132,10 @@ struct TruthSpan {
 TruthSpan truthOf(const std::string& file, const std::string& kind)
 {
     TruthSpan span;
-    std::ifstream in(file);
     const std::regex line("\\{\"clock_ms\": ([0-9]+), \"camera\": 1, \"fault\": \"" + kind
                           + "\", \"state\": \"(start|end)\".*");
     std::smatch match;
-    for (std::string text; std::getline(in, text);)
+    for (const std::string& text : logLines(file))
         if (std::regex_match(text, match, line))
             (match[2] == "start" ? span.start : span.end) = std::stoll(match[1]);
     return span;
@@ -361,11 +361,10 @@ TEST_F(FaultKinds, AFaultStartsAtOnceOnTheLastOf256Cameras)
     sentMs = nowMs();
     ASSERT_EQ(withDigest(camsim->onvifPort(255), call).status, 200);
     answeredMs = nowMs();
-    std::ifstream in(truth);
     const std::regex line("\\{\"clock_ms\": ([0-9]+), \"camera\": 256, \"fault\": \"stall\", \"state\": \"start\".*");
     std::smatch match;
     std::int64_t start = -1;
-    for (std::string text; std::getline(in, text);)
+    for (const std::string& text : logLines(truth))
         if (std::regex_match(text, match, line))
             start = std::stoll(match[1]);
     EXPECT_GE(start, sentMs);

@@ -2,6 +2,7 @@
 // steered, its events renewed, talk, a stream cut and its return, removed.
 // Every rule ends PASSED or NOT SEEN.
 #include "CamsimCamera.h"
+#include "LogLines.h"
 #include "CamsimProcess.h"
 #include "PlayerBinding.h"
 #include "StreamingPlayer.h"
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -21,14 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // How many lines of camsim's log hold `text`.
-int linesWith(const std::string& log, const std::string& text)
-{
-    std::ifstream in(log);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        count += line.find(text) != std::string::npos;
-    return count;
-}
+std::size_t linesWith(const std::string& log, std::string_view text) { return logLinesWith(log, {text}).size(); }
 
 TEST(ConsoleRun, EveryRulePassedOrNotSeen)
 {

@@ -1,8 +1,7 @@
 #include "JobsimLog.h"
+#include "LoggedObjects.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -31,13 +30,7 @@ std::string LoggedRequest::innerValue(const std::string& name) const
 std::vector<LoggedRequest> readJobsimLog(const std::string& path)
 {
     std::vector<LoggedRequest> requests;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return requests;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& object : loggedObjects(path, "msgtype")) {
         LoggedRequest request;
         request.msgtype = object["msgtype"].toString().toStdString();
         request.job = object["job"].toString().toStdString();
