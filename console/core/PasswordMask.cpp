@@ -144,6 +144,27 @@ Host hostAt(std::string_view text, std::size_t at)
     return endsAuthority(text, end) || c == ',' || c == ';' || c == ')' ? Host::Bare : Host::None;
 }
 
+// Where the next address on the line begins, from `from` on: a "://" whose
+// scheme starts the text or follows a blank, a quote, markup or punctuation.
+// One that follows ":", "/" or "@" lies inside a password ("admin://x@host",
+// "a://b", "p@ss://x") and does not begin an address.
+std::size_t nextAddress(std::string_view text, std::size_t from)
+{
+    for (std::size_t at = text.find("://", from); at != std::string::npos; at = text.find("://", at + 1)) {
+        std::size_t schemeStart = at;
+        while (schemeStart > 0 && isSchemeChar(text[schemeStart - 1]))
+            --schemeStart;
+        if (schemeStart == at || !std::isalpha(static_cast<unsigned char>(text[schemeStart])))
+            continue;
+        if (schemeStart == 0)
+            return at;
+        const char before = text[schemeStart - 1];
+        if (before != ':' && before != '/' && before != '@')
+            return at;
+    }
+    return std::string::npos;
+}
+
 // The "@" that ends the user information after the ":" at `colon`, whatever
 // the password holds ("/", "?", "#", blanks, quotes, "@"): of those on the
 // line, before markup or the next address, that a host follows, the last one
@@ -151,7 +172,7 @@ Host hostAt(std::string_view text, std::size_t at)
 // password that reads as a port ("host:554/path@x") only the first kind.
 std::size_t userEnd(std::string_view text, std::size_t colon, bool portLike)
 {
-    std::size_t limit = std::min(text.find_first_of("\r\n<>", colon), text.find("://", colon));
+    std::size_t limit = std::min(text.find_first_of("\r\n<>", colon), nextAddress(text, colon + 1));
     for (const char* escaped : {"&lt;", "&gt;"})
         limit = std::min(limit, text.find(escaped, colon));
     limit = std::min(limit, text.size());

@@ -98,7 +98,7 @@ TEST(MaskPasswords, EveryPasswordInEveryPlaceAndNothingElse)
 TEST(MaskPasswords, AnUnescapedPasswordInAnAddressGoesWhateverItHolds)
 {
     const char* passwords[] = {"pa/ss", "a?b=1", "x#y", "two words", "say \"hi\"", "p@ss/x", "1234/5", "a:b/c?d#e f",
-                               "'quoted'", "tab\there"};
+                               "'quoted'", "tab\there", "//x", "a://b", "p@ss://x"};
     const char* places[] = {
         "opening rtsp://admin:{P}@127.0.0.1:554/camera1/main?x=1 failed",
         "rtsp://admin:{P}@127.0.0.1/x",
