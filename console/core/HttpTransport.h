@@ -69,6 +69,26 @@ private:
     int socket_ = -1;
 };
 
+// A socket watched by a cancel (when there is one) for the time of a scope.
+class CancelWatch {
+public:
+    CancelWatch(HttpCancel* cancel, int socket) : cancel_(cancel)
+    {
+        if (cancel_)
+            cancel_->watch(socket);
+    }
+    ~CancelWatch()
+    {
+        if (cancel_)
+            cancel_->release();
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+private:
+    HttpCancel* cancel_;
+};
+
 // Why an exchange brought no HTTP answer, in words for a failure, and what
 // kind of trouble it was.
 struct HttpTrouble {

@@ -1,6 +1,7 @@
 #include "RtspLogin.h"
 
 #include "AsciiCase.h"
+#include "HttpTransport.h"
 #include "StreamAddress.h"
 #include "TcpReach.h"
 
@@ -94,33 +95,48 @@ RtspLogin judge(const std::string& head)
     return {RtspLogin::Kind::Unknown, "a login of another scheme"};
 }
 
-} // namespace
-
-RtspLogin probeRtspLogin(const std::string& uri, std::chrono::milliseconds within)
+// DESCRIBE without credentials on the connection `fd`, and what its answer
+// tells.
+RtspLogin ask(StreamAddress address, int fd, Clock::time_point deadline)
 {
-    const auto deadline = Clock::now() + within;
-    std::optional<StreamAddress> address = StreamAddress::parse(uri);
-    if (!address)
-        return {RtspLogin::Kind::Unknown, "no address"};
-    Closing socket;
-    const TcpReach reach = reachTcp(address->host, address->port, within, nullptr, &socket.fd);
-    if (!reach.connected())
-        return {RtspLogin::Kind::Unknown, reach.why};
-    address->userInfo.clear();
+    address.userInfo.clear();
     const std::string request =
-        "DESCRIBE " + address->text() + " RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n";
+        "DESCRIBE " + address.text() + " RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n";
     for (std::size_t sent = 0; sent < request.size();) {
-        if (!await(socket.fd, POLLOUT, deadline))
+        if (!await(fd, POLLOUT, deadline))
             return {RtspLogin::Kind::Unknown, "no answer in time"};
-        const ssize_t n = ::send(socket.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (n <= 0)
             return {RtspLogin::Kind::Unknown, "the connection broke"};
         sent += static_cast<std::size_t>(n);
     }
-    const std::optional<std::string> head = readHead(socket.fd, deadline);
+    const std::optional<std::string> head = readHead(fd, deadline);
     if (!head)
         return {RtspLogin::Kind::Unknown, "no answer in time"};
     return judge(*head);
+}
+
+} // namespace
+
+RtspLogin probeRtspLogin(const std::string& uri, std::chrono::milliseconds within, HttpCancel* cancel)
+{
+    const auto deadline = Clock::now() + within;
+    const std::optional<StreamAddress> address = StreamAddress::parse(uri);
+    if (!address)
+        return {RtspLogin::Kind::Unknown, "no address"};
+    Closing socket;
+    const TcpReach reach = reachTcp(address->host, address->port, within, cancel, &socket.fd);
+    if (!reach.connected())
+        return {RtspLogin::Kind::Unknown, reach.why};
+    RtspLogin login;
+    {
+        // A cancel shuts the connection down, which ends the wait for the answer.
+        const CancelWatch watch(cancel, socket.fd);
+        login = ask(*address, socket.fd, deadline);
+    }
+    if (cancel && cancel->cancelled())
+        return {RtspLogin::Kind::Unknown, "given up"};
+    return login;
 }

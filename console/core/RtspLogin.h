@@ -17,6 +17,10 @@ struct RtspLogin {
     std::string why; // for Unknown: "connection refused", "no answer within 3 s"
 };
 
+class HttpCancel;
+
 // Asks `uri` (rtsp://host[:port]/...; its user information is not sent)
-// within the time given. The answer's head is read up to 16 KiB.
-RtspLogin probeRtspLogin(const std::string& uri, std::chrono::milliseconds within);
+// within the time given. The answer's head is read up to 16 KiB. `cancel`
+// (when given), cancelled from another thread, ends the probe at once:
+// Unknown, "given up".
+RtspLogin probeRtspLogin(const std::string& uri, std::chrono::milliseconds within, HttpCancel* cancel = nullptr);

@@ -72,16 +72,7 @@ TcpReach connectTo(const addrinfo& address, Clock::time_point deadline, std::chr
         return failed(errno);
     // Watched once the connection is under way: a socket shut down before
     // would still connect.
-    struct Watch {
-        HttpCancel* cancel;
-        ~Watch()
-        {
-            if (cancel)
-                cancel->release();
-        }
-    } watch{cancel};
-    if (cancel)
-        cancel->watch(socket.fd);
+    const CancelWatch watch(cancel, socket.fd);
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)

@@ -54,8 +54,9 @@ void chooseStreamHost(LinkedCamera& linked, const std::string& typedHost, Stream
 // stream at another host than the typed one gets none, whatever login it
 // asks: the bench cannot keep the stream library from answering Basic. At
 // the typed host over plain RTSP, a camera that asks Basic alone gets it as
-// the rule says, and the tester is told the password went readable.
-void chooseStreamLogin(LinkedCamera& linked, const AddCameraArgs& camera, RtspBasic rule)
+// the rule says, and the tester is told the password went readable. The
+// probe of its login ends with the client's calls.
+void chooseStreamLogin(LinkedCamera& linked, const AddCameraArgs& camera, RtspBasic rule, const OnvifClient& client)
 {
     if (camera.account.empty())
         return;
@@ -69,7 +70,7 @@ void chooseStreamLogin(LinkedCamera& linked, const AddCameraArgs& camera, RtspBa
     linked.sendAccount = true;
     if (!address || !ascii::sameIgnoringCase(address->scheme, "rtsp"))
         return; // rtsps: Basic goes inside TLS
-    if (probeRtspLogin(linked.uri, RtspLoginAsk).kind != RtspLogin::Kind::BasicOnly)
+    if (probeRtspLogin(linked.uri, RtspLoginAsk, client.cancelToken()).kind != RtspLogin::Kind::BasicOnly)
         return;
     linked.loginWarning = true;
     if (rule == RtspBasic::Refuse) {
@@ -165,7 +166,7 @@ LinkedCamera locateStream(const AddCameraArgs& camera, const StreamingSettings& 
 LinkedCamera linkCamera(const AddCameraArgs& camera, const StreamingSettings& settings, OnvifClient& client)
 {
     LinkedCamera linked = locateStream(camera, settings, client);
-    chooseStreamLogin(linked, camera, settings.rtspBasic);
+    chooseStreamLogin(linked, camera, settings.rtspBasic, client);
     return linked;
 }
 

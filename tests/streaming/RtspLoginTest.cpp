@@ -6,6 +6,7 @@
 // the player finds out before it opens the stream.
 #include "CamsimCamera.h"
 #include "CamsimProcess.h"
+#include "HttpTransport.h"
 #include "LoopbackPort.h"
 #include "PlayerBinding.h"
 #include "RtspLogin.h"
@@ -189,6 +190,48 @@ TEST(RtspLogin, AServerSaysWhichLoginItAsks)
     EXPECT_EQ(probeRtspLogin("rtsp://127.0.0.1:" + std::to_string(silent.port()) + "/live", 1s).kind,
               RtspLogin::Kind::Unknown);
     EXPECT_LT(Clock::now() - started, 3s);
+}
+
+// A removal cancels the add's client: the login probe it holds ends at
+// once, whether it waits for the connection or for the answer, and not as
+// if the camera had answered.
+TEST(RtspLogin, TheProbeEndsWithItsCancel)
+{
+    const SilentListener silent; // takes the connection, never answers
+    const FullPort unanswered("127.0.0.2", silent.port()); // never takes it
+    struct Case {
+        const char* name;
+        std::string address;
+        TcpState waitingIn;
+    };
+    const Case cases[] = {
+        {"waiting for the answer", "127.0.0.1", TcpState::Established},
+        {"waiting for the connection", "127.0.0.2", TcpState::SynSent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpCancel cancel;
+        bool seen = false;
+        std::thread removing([&] {
+            const auto limit = Clock::now() + 5s;
+            while (!(seen = hasConnectionTo(silent.port(), c.waitingIn, c.address)) && Clock::now() < limit)
+                std::this_thread::sleep_for(5ms);
+            cancel.cancel();
+        });
+        const auto started = Clock::now();
+        const RtspLogin login =
+            probeRtspLogin("rtsp://" + c.address + ":" + std::to_string(silent.port()) + "/live", 10s, &cancel);
+        const auto spent = Clock::now() - started;
+        removing.join();
+        EXPECT_TRUE(seen) << "the probe never got that far";
+        EXPECT_EQ(login.kind, RtspLogin::Kind::Unknown);
+        EXPECT_EQ(login.why, "given up");
+        EXPECT_LT(spent, 5s + 1s) << "the probe waited out its own time";
+    }
+    HttpCancel already;
+    already.cancel();
+    EXPECT_EQ(probeRtspLogin("rtsp://127.0.0.1:" + std::to_string(silent.port()) + "/live", 10s, &already).why,
+              "given up");
 }
 
 TEST(RtspLogin, TheAccountGoesOnlyWhereTheTesterNamedAndBasicOnlyAsAllowed)
