@@ -145,11 +145,12 @@ Host hostAt(std::string_view text, std::size_t at)
 }
 
 // Where the next address on the line begins, from `from` on: a "://" whose
-// scheme starts the text or follows a blank, a quote, markup or punctuation.
-// One that follows ":", "/" or "@" lies inside a password ("admin://x@host",
-// "a://b", "p@ss://x") and does not begin an address.
+// scheme starts the text or follows a blank, a quote, markup or one of
+// "(", "[", ",", ";" (an escaped quote's end), "=". Any other "://" lies
+// inside a password ("admin://x@host", "a://b", "p@ss://x").
 std::size_t nextAddress(std::string_view text, std::size_t from)
 {
+    constexpr std::string_view Before = "\"'<>([,;=";
     for (std::size_t at = text.find("://", from); at != std::string::npos; at = text.find("://", at + 1)) {
         std::size_t schemeStart = at;
         while (schemeStart > 0 && isSchemeChar(text[schemeStart - 1]))
@@ -159,7 +160,7 @@ std::size_t nextAddress(std::string_view text, std::size_t from)
         if (schemeStart == 0)
             return at;
         const char before = text[schemeStart - 1];
-        if (before != ':' && before != '/' && before != '@')
+        if (std::isspace(static_cast<unsigned char>(before)) || Before.find(before) != std::string_view::npos)
             return at;
     }
     return std::string::npos;
@@ -226,6 +227,14 @@ void maskAddressPasswords(std::string& text)
 std::string maskPasswords(std::string text)
 {
     maskElementValues(text);
-    maskAddressPasswords(text);
+    // Once an address's password is masked, an address before it may read
+    // differently (the "://" that ended it may have been in that password):
+    // masked again until nothing changes, so masking twice changes nothing
+    // (a few rounds at most on any text seen; bounded all the same).
+    std::string before;
+    for (int round = 0; round < 16 && before != text; ++round) {
+        before = text;
+        maskAddressPasswords(text);
+    }
     return text;
 }
