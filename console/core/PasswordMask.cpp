@@ -216,9 +216,12 @@ void maskAddressAt(std::string& text, std::size_t separator)
     text.replace(colon + 1, at - colon - 1, Masked);
 }
 
+// From the last address to the first: a mask changes only what follows its
+// address, so each address is read with what follows it as it will stay.
 void maskAddressPasswords(std::string& text)
 {
-    for (std::size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3))
+    for (std::size_t at = text.rfind("://"); at != std::string::npos;
+         at = at == 0 ? std::string::npos : text.rfind("://", at - 1))
         maskAddressAt(text, at);
 }
 
@@ -226,14 +229,14 @@ void maskAddressPasswords(std::string& text)
 
 std::string maskPasswords(std::string text)
 {
-    maskElementValues(text);
-    // Once an address's password is masked, an address before it may read
-    // differently (the "://" that ended it may have been in that password):
-    // masked again until nothing changes, so masking twice changes nothing
-    // (a few rounds at most on any text seen; bounded all the same).
+    // An address's mask may take away the markup that ended an element, and
+    // an element's the start of an address: masked again until nothing
+    // changes, so masking twice changes nothing (two rounds on any text
+    // seen; bounded all the same).
     std::string before;
     for (int round = 0; round < 16 && before != text; ++round) {
         before = text;
+        maskElementValues(text);
         maskAddressPasswords(text);
     }
     return text;
