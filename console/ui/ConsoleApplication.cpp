@@ -33,13 +33,18 @@ StreamingSettings streamingSettingsOf(const ConsoleSettings& settings, const std
 
 ConsoleApplication::ConsoleApplication(int& argc, char** argv) : application_(argc, argv) {}
 
-int ConsoleApplication::run(const std::function<void()>& whenShown)
+int ConsoleApplication::run(const std::function<void()>& whenShown, const std::function<void(const char*)>& reached)
 {
+    const auto step = [&reached](const char* name) {
+        if (reached)
+            reached(name);
+    };
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
     // The window's font for everything, so no other font is ever loaded.
     QApplication::setFont(FormLayout::dialogFont());
 
     const ConsoleSettings settings = ConsoleSettings::load(programFolder);
+    step("settings");
     Trace trace(static_cast<std::size_t>(settings.TraceEntries));
     MessageBoxDialogs dialogs;
     // Owned by the window once placed in it.
@@ -54,13 +59,17 @@ int ConsoleApplication::run(const std::function<void()>& whenShown)
         playerWidget = streaming;
         player = streaming;
     }
+    step("player");
     TracingPlayer tracedPlayer(*player, trace);
     Form1 window(tracedPlayer, playerWidget, dialogs, settings, programFolder, trace);
+    step("window");
     dialogs.setParent(&window);
     if (!settings.TraceFile.empty())
         appendTraceTo(trace, settings.TraceFile, window, dialogs);
     window.Form_Load();
+    step("loaded");
     window.show();
+    step("shown");
     if (whenShown)
         QTimer::singleShot(0, &window, [&window, whenShown] {
             window.repaint();

@@ -21,8 +21,10 @@ public:
     ConsoleApplication(int& argc, char** argv);
 
     // Shows the window and serves it until it closes. `whenShown`, when given,
-    // runs once the window has been painted for the first time.
-    int run(const std::function<void()>& whenShown = {});
+    // runs once the window has been painted for the first time; `reached`,
+    // when given, is told each step of the start as it is done ("settings",
+    // "player", "window", "loaded", "shown"): a start-up trace.
+    int run(const std::function<void()>& whenShown = {}, const std::function<void(const char* step)>& reached = {});
 
 private:
     QApplication application_;
