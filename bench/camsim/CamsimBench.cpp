@@ -10,6 +10,7 @@
 // Either side failing fails the run.
 #include "CamsimProcess.h"
 #include "ChildProgram.h"
+#include "HeadStatus.h"
 #include "OnvifRequest.h"
 #include "RatioReport.h"
 
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -50,8 +50,8 @@ void startPanning(int onvifPort)
     call("<tptz:AbsoluteMove><tptz:ProfileToken>main</tptz:ProfileToken><tptz:Position><tt:PanTilt x=\"-1\" "
          "y=\"0\"/><tt:Zoom x=\"0\"/></tptz:Position><tptz:Speed><tt:PanTilt x=\"1\" y=\"1\"/><tt:Zoom x=\"1\"/>"
          "</tptz:Speed></tptz:AbsoluteMove>");
-    // At full speed the head crosses its whole range in two seconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    if (!waitForHead(onvifPort, [](const HeadStatus& head) { return !head.moving && head.position.pan <= -0.999; }))
+        throw std::runtime_error("camsim's head did not come to rest at the left end");
     call(std::string("<tptz:ContinuousMove><tptz:ProfileToken>main</tptz:ProfileToken><tptz:Velocity><tt:PanTilt x=\"")
          + PanSpeed + "\" y=\"0\"/></tptz:Velocity><tptz:Timeout>PT60S</tptz:Timeout></tptz:ContinuousMove>");
 }
