@@ -5,7 +5,7 @@
 #include "Failure.h"
 #include "StreamSession.h"
 #include "Trace.h"
-#include "ZipArchive.h"
+#include "ZipWriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -112,7 +112,8 @@ std::string EvidenceKeeper::saveBugReport()
 {
     const std::string file = fileFor("bug-report", "zip");
     {
-        ZipArchive zip(file);
+        const std::unique_ptr<ZipWriter> writer = ZipWriter::open(file);
+        ZipWriter& zip = *writer;
         std::string lines;
         for (const auto& entry : trace_.entries())
             lines += entry->toJson() + "\n";

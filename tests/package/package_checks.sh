@@ -140,7 +140,7 @@ check_console() {
 
   local linked
   linked=$(ldd "$orvane")
-  for line in libmdb libodbc libcpp-httplib; do
+  for line in libmdb libodbc libcpp-httplib libarchive; do
     ! grep -q "$line" <<<"$linked" || fail "the console itself links $line: $linked"
   done
 }

@@ -1,4 +1,4 @@
-#include "ZipArchive.h"
+#include "ZipWriter.h"
 
 #include "Failure.h"
 
@@ -10,6 +10,28 @@
 #include <fstream>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// A zip written with libarchive.
+class ZipArchive : public ZipWriter {
+public:
+    explicit ZipArchive(const std::string& file);
+    ~ZipArchive() override;
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    void add(const std::string& name, std::string_view content) override;
+    void addFile(const std::string& name, const std::string& file) override;
+    void close() override;
+
+private:
+    void header(const std::string& name, long long size);
+    void check(int status, const std::string& doing);
+
+    archive* archive_;
+    std::string file_;
+};
 
 ZipArchive::ZipArchive(const std::string& file) : archive_(archive_write_new()), file_(file)
 {
@@ -78,3 +100,7 @@ void ZipArchive::close()
 {
     check(archive_write_close(archive_), "close");
 }
+
+} // namespace
+
+extern "C" ZipWriter* orvaneZipWriter(const std::string& file) { return new ZipArchive(file); }
