@@ -11,6 +11,7 @@
 #include "PlayerBinding.h"
 #include "RtspViewer.h"
 #include "Scene.h"
+#include "SetAheadClock.h"
 #include "ShownView.h"
 #include "StreamingPlayer.h"
 #include "Trace.h"
@@ -90,9 +91,10 @@ public:
 
 using Tune = std::function<void(StreamingSettings&)>;
 
-StreamingSettings settingsWith(const Tune& tune)
+StreamingSettings settingsWith(const Tune& tune, SteadyClock& clock)
 {
     StreamingSettings settings;
+    settings.clock = &clock;
     if (tune)
         tune(settings);
     return settings;
@@ -101,7 +103,7 @@ StreamingSettings settingsWith(const Tune& tune)
 class StreamingPlayerTest : public testing::Test {
 protected:
     explicit StreamingPlayerTest(std::vector<std::string> camsimOptions = {}, const Tune& tune = {})
-        : camsim(1, std::move(camsimOptions)), player(settingsWith(tune))
+        : camsim(1, std::move(camsimOptions)), player(settingsWith(tune, clock))
     {
         player.resize(352, 288);
         player.show();
@@ -137,6 +139,8 @@ protected:
     std::string status() const { return player.statusLine().toStdString(); }
 
     CamsimProcess camsim;
+    // The player's timers run by it: the steady clock until a test sets it ahead.
+    SetAheadClock clock;
     StreamingPlayer player;
     PlayerBinding binding{player};
     std::int16_t cameraNumber = 0;
@@ -586,7 +590,10 @@ TEST_F(CutStream, AStreamLostWhilePausedComesBackPaused)
 }
 
 // camsim stops sending two seconds into each stream and keeps the session:
-// no picture for the stall time is a lost stream, opened again.
+// no picture for the stall time is a lost stream, opened again after a
+// second. The player's clock is set ahead over the stall time and the delay,
+// so neither is waited out; a picture that came between the jump and the
+// look leaves camsim's own stall to end the stream.
 class StalledStream : public StreamingPlayerTest {
 protected:
     StalledStream() : StreamingPlayerTest({"--stall-after", "2"}, [](StreamingSettings& s) { s.stallSeconds = 2; }) {}
@@ -597,19 +604,36 @@ TEST_F(StalledStream, NoPictureForTheStallTimeIsALostStreamThatComesBack)
     add();
     binding.setPlaying(true);
     ASSERT_TRUE(nextPicture());
+    clock.setAhead(2s);
     ASSERT_TRUE(statusSays("lost (no picture for 2 s)")) << status();
     EXPECT_EQ(framesPerSecondOf(player.statusLine()), 0) << status();
     const std::uint64_t before = player.picturesShown();
+    clock.setAhead(1s);
     ASSERT_TRUE(statusSays("live")) << status();
     EXPECT_TRUE(waitUntil([&] { return player.picturesShown() > before; })) << status();
 }
 
-// Paused or not decoding, no picture is expected: nothing stalls.
+// Paused or not decoding, no picture is expected: nothing stalls, however
+// far the clock goes. A stall watched would end the stream at the next turn
+// of the event loop.
 TEST_F(StalledStream, AHeldStreamDoesNotStall)
 {
-    add();
-    ASSERT_TRUE(statusSays("paused")) << status();
-    EXPECT_FALSE(statusSays("lost", 3500ms)) << status();
+    struct Case {
+        const char* name;
+        bool playing;
+        bool decoding;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"paused", false, true, "paused"}, Case{"not decoding", true, false, "decoding off"}}) {
+        SCOPED_TRACE(c.name);
+        binding.removeCameras();
+        binding.setPlaying(c.playing);
+        binding.setDecoding(c.decoding);
+        add();
+        ASSERT_TRUE(statusSays(c.shown)) << status();
+        clock.setAhead(10s);
+        EXPECT_FALSE(statusSays("lost", 500ms)) << status();
+    }
 }
 
 // Pausing and playing again, as every accepted settings change does, keeps
