@@ -558,7 +558,8 @@ TEST_F(FailingAdd, TheFailureNamesTheCameraAndTheCauseAndNothingOfItStays)
 
 // camsim cuts every stream two seconds after it starts playing: the player
 // says it lost the stream, and comes back with a new one; paused, it says
-// so again once the new session stands.
+// so again once the new session stands. The delay before the new try is
+// jumped over on the player's clock.
 class CutStream : public StreamingPlayerTest {
 protected:
     CutStream() : StreamingPlayerTest({"--cut-rtsp-after", "2"}) {}
@@ -570,8 +571,9 @@ TEST_F(CutStream, ALostStreamIsShownAndComesBack)
     binding.setPlaying(true);
     ASSERT_TRUE(nextPicture());
     ASSERT_TRUE(statusSays("lost")) << status();
-    EXPECT_TRUE(player.statusLine().contains("reconnecting in")) << status();
+    EXPECT_TRUE(player.statusLine().contains("reconnecting in 1 s")) << status();
     EXPECT_EQ(player.pictureMark(), "LOST");
+    clock.setAhead(1s);
     ASSERT_TRUE(statusSays("live")) << status();
     EXPECT_TRUE(nextPicture());
 }
@@ -584,6 +586,7 @@ TEST_F(CutStream, AStreamLostWhilePausedComesBackPaused)
     binding.setPlaying(false);
     ASSERT_TRUE(statusSays("lost")) << status();
     EXPECT_EQ(player.pictureMark(), "LOST");
+    clock.setAhead(1s);
     ASSERT_TRUE(waitUntil([&] { return player.statusLine().endsWith("· paused"); })) << status();
     EXPECT_EQ(player.pictureMark(), "PAUSED: press Play");
     EXPECT_FALSE(player.picture().isNull()) << "the last picture stays";
