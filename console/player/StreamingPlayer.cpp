@@ -371,10 +371,10 @@ void StreamingPlayer::motionStarted()
     if (alarms_->send(location_) != AlarmLineSender::Taken::Dropped)
         return;
     // Told at most once a second, with the count so far.
-    const auto at = now();
-    if (at - droppedTold_ < AlarmLineSender::Spacing)
+    const auto now = std::chrono::steady_clock::now();
+    if (now - droppedTold_ < AlarmLineSender::Spacing)
         return;
-    droppedTold_ = at;
+    droppedTold_ = now;
     trace_->event("alarm line", "dropped: " + std::to_string(AlarmLineSender::MostWaiting) + " lines wait to be sent",
                   camera_ ? camera_->name : std::string(),
                   {{"to", settings_.motionAlarmTo}, {"dropped", std::to_string(alarms_->unsent().dropped)}});
