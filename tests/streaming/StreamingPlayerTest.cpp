@@ -595,8 +595,7 @@ TEST_F(CutStream, AStreamLostWhilePausedComesBackPaused)
 // camsim stops sending two seconds into each stream and keeps the session:
 // no picture for the stall time is a lost stream, opened again after a
 // second. The player's clock is set ahead over the stall time and the delay,
-// so neither is waited out; a picture that came between the jump and the
-// look leaves camsim's own stall to end the stream.
+// so neither is waited out.
 class StalledStream : public StreamingPlayerTest {
 protected:
     StalledStream() : StreamingPlayerTest({"--stall-after", "2"}, [](StreamingSettings& s) { s.stallSeconds = 2; }) {}
@@ -607,8 +606,20 @@ TEST_F(StalledStream, NoPictureForTheStallTimeIsALostStreamThatComesBack)
     add();
     binding.setPlaying(true);
     ASSERT_TRUE(nextPicture());
-    clock.setAhead(2s);
-    ASSERT_TRUE(statusSays("lost (no picture for 2 s)")) << status();
+    // The clock jumps the stall time past the last picture; one that comes
+    // between the jump and the player's look holds the stream, and the clock
+    // jumps again. Once camsim sends none, the next look must find the stall.
+    std::uint64_t shownAtJump = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (player.statusLine().contains("lost"))
+            return true;
+        if (player.picturesShown() != shownAtJump) {
+            shownAtJump = player.picturesShown();
+            clock.setAhead(2s);
+        }
+        return false;
+    }, 10s)) << status();
+    EXPECT_TRUE(player.statusLine().contains("lost (no picture for 2 s)")) << status();
     EXPECT_EQ(framesPerSecondOf(player.statusLine()), 0) << status();
     const std::uint64_t before = player.picturesShown();
     clock.setAhead(1s);
