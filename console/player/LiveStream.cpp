@@ -9,19 +9,18 @@ std::string seconds(std::chrono::seconds value) { return std::to_string(value.co
 } // namespace
 
 LiveStream::LiveStream(StreamSessions* sessions, std::chrono::seconds stallAfter, std::chrono::seconds answerWithin,
-                       Told told)
-    : sessions_(sessions), stallAfter_(stallAfter), answerWithin_(answerWithin), told_(std::move(told))
+                       SteadyClock& clock, Told told)
+    : sessions_(sessions), stallAfter_(stallAfter), answerWithin_(answerWithin), clock_(clock), told_(std::move(told)),
+      retry_(clock,
+             [this] {
+                 try {
+                     openSession();
+                 } catch (const std::exception& failure) {
+                     lose(failure.what());
+                 }
+             }),
+      stall_(clock, [this] { watchForStall(); })
 {
-    retry_.setSingleShot(true);
-    connect(&retry_, &QTimer::timeout, this, [this] {
-        try {
-            openSession();
-        } catch (const std::exception& failure) {
-            lose(failure.what());
-        }
-    });
-    stall_.setSingleShot(true);
-    connect(&stall_, &QTimer::timeout, this, [this] { watchForStall(); });
 }
 
 LiveStream::~LiveStream() { close(); }
@@ -86,7 +85,7 @@ void LiveStream::openSession()
     session_->setPassing(passing_);
     state_ = PlayerStatus::Stream::Connecting;
     liveSinceOpened_ = false;
-    lastProgress_ = Clock::now();
+    lastProgress_ = clock_.now();
     watchForStall();
     emit changed();
 }
@@ -110,7 +109,7 @@ void LiveStream::lose(const std::string& why)
     frameRate_.reset(); // a lost stream shows no pictures
     const std::chrono::seconds delay = retryDelay_.next();
     told_("stream lost", why + "; trying again in " + seconds(delay));
-    retryAt_ = Clock::now() + delay;
+    retryAt_ = clock_.now() + delay;
     retry_.start(delay);
     emit changed();
 }
@@ -123,7 +122,7 @@ void LiveStream::showNewest()
         shown_ = std::move(newest_);
         newest_ = {};
     }
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = clock_.now();
     ++picturesShown_;
     frameRate_.count(now);
     lastProgress_ = now;
@@ -142,7 +141,7 @@ void LiveStream::showNewest()
 void LiveStream::setPassing(bool passing)
 {
     if (passing && !passing_)
-        lastProgress_ = Clock::now(); // the time held back is no stall
+        lastProgress_ = clock_.now(); // the time held back is no stall
     passing_ = passing;
     if (session_)
         session_->setPassing(passing);
@@ -197,7 +196,7 @@ long long LiveStream::retryInSeconds() const
 {
     if (state_ != PlayerStatus::Stream::Lost)
         return 0;
-    return std::chrono::ceil<std::chrono::seconds>(retryAt_ - Clock::now()).count();
+    return std::chrono::ceil<std::chrono::seconds>(retryAt_ - clock_.now()).count();
 }
 
 // While pictures pass, a session that shows none for the stall time is lost.
@@ -207,7 +206,7 @@ void LiveStream::watchForStall()
         stall_.stop();
         return;
     }
-    const auto quiet = Clock::now() - lastProgress_;
+    const auto quiet = clock_.now() - lastProgress_;
     if (quiet >= stallAfter_) {
         lose("no picture for " + seconds(stallAfter_));
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "ClockTimer.h"
 #include "FrameRate.h"
 #include "PlayerStatus.h"
 #include "RetryDelay.h"
@@ -7,7 +8,6 @@
 
 #include <QObject>
 #include <QSize>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -21,17 +21,18 @@
 // stream that is lost (the session failed) or stalled (no picture for the
 // stall time while pictures pass) and opens it again after a growing delay.
 // Pictures pass while the player plays and decodes; the balance and the
-// place's size go to every session it opens.
+// place's size go to every session it opens. Its times (the stall, the
+// delay before a try, the frame rate) run by `clock`, which outlives it.
 class LiveStream : public QObject {
     Q_OBJECT
 public:
-    using Clock = std::chrono::steady_clock;
     // Told of each change worth a trace entry: what, and its outcome.
     using Told = std::function<void(const std::string& what, const std::string& outcome)>;
 
     // `sessions` null: those of the stream module. The camera's RTSP server
     // must answer each request within `answerWithin`.
-    LiveStream(StreamSessions* sessions, std::chrono::seconds stallAfter, std::chrono::seconds answerWithin, Told told);
+    LiveStream(StreamSessions* sessions, std::chrono::seconds stallAfter, std::chrono::seconds answerWithin,
+               SteadyClock& clock, Told told);
     ~LiveStream() override;
 
     // Opens the stream; throws Failure when no session can be made (the
@@ -60,7 +61,7 @@ public:
     // The picture on show, as the pipeline scaled it; the last one stays
     // until a newer one comes.
     const VideoFrame& shown() const { return shown_; }
-    int framesPerSecond() const { return frameRate_.perSecond(Clock::now()); }
+    int framesPerSecond() const { return frameRate_.perSecond(clock_.now()); }
     // Pictures shown since the stream was opened.
     std::uint64_t picturesShown() const { return picturesShown_; }
 
@@ -78,6 +79,7 @@ private:
     StreamSessions* sessions_;
     const std::chrono::seconds stallAfter_;
     const std::chrono::seconds answerWithin_;
+    SteadyClock& clock_;
     Told told_;
     std::string uri_;
     std::string account_;
@@ -105,11 +107,11 @@ private:
     std::uint64_t picturesShown_ = 0;
     bool liveSinceOpened_ = false;
     FrameRate frameRate_;
-    Clock::time_point lastProgress_; // the last picture, or when pictures started to pass
+    SteadyClock::time_point lastProgress_; // the last picture, or when pictures started to pass
 
     std::string lostWhy_;
-    Clock::time_point retryAt_;
+    SteadyClock::time_point retryAt_;
     RetryDelay retryDelay_;
-    QTimer retry_;
-    QTimer stall_;
+    ClockTimer retry_;
+    ClockTimer stall_;
 };

@@ -28,6 +28,11 @@ constexpr auto NoteLasts = std::chrono::seconds(10);
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+SteadyClock& clockOf(const StreamingSettings& settings)
+{
+    return settings.clock ? *settings.clock : SteadyClock::real();
+}
+
 std::string where(const AddCameraArgs& camera) { return camera.networkIP + ":" + std::to_string(camera.networkPort); }
 
 // The account as the stream's RTSP sessions (video and talk) get it:
@@ -56,7 +61,7 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
     : QWidget(parent), settings_(std::move(settings)), trace_(std::make_unique<LinkTrace>(settings_.trace)),
       steering_(std::make_unique<CameraSteering>([this](const std::string& note) { setNote(note); })),
       stream_(settings_.sessions, std::chrono::seconds(settings_.stallSeconds),
-              std::chrono::seconds(settings_.cameraTimeoutSeconds),
+              std::chrono::seconds(settings_.cameraTimeoutSeconds), clockOf(settings_),
               [this](const std::string& what, const std::string& outcome) {
                   trace_->streamChanged(what, outcome, camera_ ? camera_->name : std::string(),
                                        camera_ ? camera_->uri : std::string());
@@ -65,7 +70,8 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
             [this](const std::string& what, const std::string& outcome) {
                 trace_->streamChanged(what, outcome, camera_ ? camera_->name : std::string(),
                                      camera_ ? camera_->uri : std::string());
-            })
+            }),
+      noteEnd_(clockOf(settings_), [this] { changed(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     stream_.keepCoded(settings_.clipPreSeconds);
@@ -87,9 +93,6 @@ StreamingPlayer::StreamingPlayer(StreamingSettings settings, QWidget* parent)
                 if (!failure.empty())
                     setNote(failure);
             });
-    noteEnd_.setSingleShot(true);
-    noteEnd_.setInterval(NoteLasts);
-    connect(&noteEnd_, &QTimer::timeout, this, &StreamingPlayer::changed);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
         if (statusLine() != statusShown_)
@@ -390,13 +393,13 @@ void StreamingPlayer::setNote(const std::string& note)
     if (note_.empty())
         noteEnd_.stop();
     else
-        noteEnd_.start();
+        noteEnd_.start(NoteLasts);
     changed();
 }
 
 std::chrono::steady_clock::time_point StreamingPlayer::now() const
 {
-    return settings_.clock ? settings_.clock() : std::chrono::steady_clock::now();
+    return clockOf(settings_).now();
 }
 
 std::optional<PlayerSwitches> StreamingPlayer::switches() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "CameraTalk.h"
+#include "ClockTimer.h"
 #include "EvidenceSource.h"
 #include "LiveStream.h"
 #include "LocalWait.h"
@@ -169,7 +170,7 @@ private:
     PictureValues picture_;
     std::string note_;
     std::chrono::steady_clock::time_point noteSince_;
-    QTimer noteEnd_; // redraws the line when the note has had its time
+    ClockTimer noteEnd_; // redraws the line when the note has had its time
     QTimer tick_; // once a second while a camera is added: the frame rate and the count to the next try
     QString statusShown_; // the status line as last drawn
 };

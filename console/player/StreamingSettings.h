@@ -1,10 +1,10 @@
 #pragma once
 #include "AsciiCase.h"
+#include "SteadyClock.h"
 #include "StreamTemplates.h"
 #include "TalkSession.h"
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +71,8 @@ struct StreamingSettings {
     std::chrono::seconds clipPreSeconds{10};
     // Asked of each event subscription and renewal.
     std::chrono::seconds eventTermination{60};
-    // The time a status note is measured by; none: the steady clock.
-    std::function<std::chrono::steady_clock::time_point()> clock;
+    // The time the player's timers run by (a stream's stall and its delay
+    // before a try, a status note's time); none: the steady clock. It
+    // outlives the player.
+    SteadyClock* clock = nullptr;
 };

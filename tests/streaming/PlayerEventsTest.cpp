@@ -151,11 +151,12 @@ protected:
     std::unique_ptr<PlayerBinding> binding;
 };
 
-// camsim's scene moves for a second every three; its clock runs an hour
+// camsim's scene moves for a second every two (its shortest schedule: the
+// test waits out two of them on camsim's own time); its clock runs an hour
 // ahead, so the trace shows the camera's time, not the console's.
 class ScheduledMotion : public PlayerEvents {
 protected:
-    ScheduledMotion() : PlayerEvents({"--motion", "3:1", "--clock-skew", "3600"}) {}
+    ScheduledMotion() : PlayerEvents({"--motion", "2:1", "--clock-skew", "3600"}) {}
 };
 
 TEST_F(ScheduledMotion, EachMotionShowsWhileItLastsAndSendsOneAlarmLineWithTheDevicesLocation)

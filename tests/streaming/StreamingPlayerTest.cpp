@@ -11,6 +11,7 @@
 #include "PlayerBinding.h"
 #include "RtspViewer.h"
 #include "Scene.h"
+#include "SetAheadClock.h"
 #include "ShownView.h"
 #include "StreamingPlayer.h"
 #include "Trace.h"
@@ -90,9 +91,10 @@ public:
 
 using Tune = std::function<void(StreamingSettings&)>;
 
-StreamingSettings settingsWith(const Tune& tune)
+StreamingSettings settingsWith(const Tune& tune, SteadyClock& clock)
 {
     StreamingSettings settings;
+    settings.clock = &clock;
     if (tune)
         tune(settings);
     return settings;
@@ -101,7 +103,7 @@ StreamingSettings settingsWith(const Tune& tune)
 class StreamingPlayerTest : public testing::Test {
 protected:
     explicit StreamingPlayerTest(std::vector<std::string> camsimOptions = {}, const Tune& tune = {})
-        : camsim(1, std::move(camsimOptions)), player(settingsWith(tune))
+        : camsim(1, std::move(camsimOptions)), player(settingsWith(tune, clock))
     {
         player.resize(352, 288);
         player.show();
@@ -137,6 +139,8 @@ protected:
     std::string status() const { return player.statusLine().toStdString(); }
 
     CamsimProcess camsim;
+    // The player's timers run by it: the steady clock until a test sets it ahead.
+    SetAheadClock clock;
     StreamingPlayer player;
     PlayerBinding binding{player};
     std::int16_t cameraNumber = 0;
@@ -554,7 +558,8 @@ TEST_F(FailingAdd, TheFailureNamesTheCameraAndTheCauseAndNothingOfItStays)
 
 // camsim cuts every stream two seconds after it starts playing: the player
 // says it lost the stream, and comes back with a new one; paused, it says
-// so again once the new session stands.
+// so again once the new session stands. The delay before the new try is
+// jumped over on the player's clock.
 class CutStream : public StreamingPlayerTest {
 protected:
     CutStream() : StreamingPlayerTest({"--cut-rtsp-after", "2"}) {}
@@ -566,8 +571,9 @@ TEST_F(CutStream, ALostStreamIsShownAndComesBack)
     binding.setPlaying(true);
     ASSERT_TRUE(nextPicture());
     ASSERT_TRUE(statusSays("lost")) << status();
-    EXPECT_TRUE(player.statusLine().contains("reconnecting in")) << status();
+    EXPECT_TRUE(player.statusLine().contains("reconnecting in 1 s")) << status();
     EXPECT_EQ(player.pictureMark(), "LOST");
+    clock.setAhead(1s);
     ASSERT_TRUE(statusSays("live")) << status();
     EXPECT_TRUE(nextPicture());
 }
@@ -580,13 +586,16 @@ TEST_F(CutStream, AStreamLostWhilePausedComesBackPaused)
     binding.setPlaying(false);
     ASSERT_TRUE(statusSays("lost")) << status();
     EXPECT_EQ(player.pictureMark(), "LOST");
+    clock.setAhead(1s);
     ASSERT_TRUE(waitUntil([&] { return player.statusLine().endsWith("· paused"); })) << status();
     EXPECT_EQ(player.pictureMark(), "PAUSED: press Play");
     EXPECT_FALSE(player.picture().isNull()) << "the last picture stays";
 }
 
 // camsim stops sending two seconds into each stream and keeps the session:
-// no picture for the stall time is a lost stream, opened again.
+// no picture for the stall time is a lost stream, opened again after a
+// second. The player's clock is set ahead over the stall time and the delay,
+// so neither is waited out.
 class StalledStream : public StreamingPlayerTest {
 protected:
     StalledStream() : StreamingPlayerTest({"--stall-after", "2"}, [](StreamingSettings& s) { s.stallSeconds = 2; }) {}
@@ -597,19 +606,48 @@ TEST_F(StalledStream, NoPictureForTheStallTimeIsALostStreamThatComesBack)
     add();
     binding.setPlaying(true);
     ASSERT_TRUE(nextPicture());
-    ASSERT_TRUE(statusSays("lost (no picture for 2 s)")) << status();
+    // The clock jumps the stall time past the last picture; one that comes
+    // between the jump and the player's look holds the stream, and the clock
+    // jumps again. Once camsim sends none, the next look must find the stall.
+    std::uint64_t shownAtJump = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (player.statusLine().contains("lost"))
+            return true;
+        if (player.picturesShown() != shownAtJump) {
+            shownAtJump = player.picturesShown();
+            clock.setAhead(2s);
+        }
+        return false;
+    }, 10s)) << status();
+    EXPECT_TRUE(player.statusLine().contains("lost (no picture for 2 s)")) << status();
     EXPECT_EQ(framesPerSecondOf(player.statusLine()), 0) << status();
     const std::uint64_t before = player.picturesShown();
+    clock.setAhead(1s);
     ASSERT_TRUE(statusSays("live")) << status();
     EXPECT_TRUE(waitUntil([&] { return player.picturesShown() > before; })) << status();
 }
 
-// Paused or not decoding, no picture is expected: nothing stalls.
+// Paused or not decoding, no picture is expected: nothing stalls, however
+// far the clock goes. A stall watched would end the stream at the next turn
+// of the event loop.
 TEST_F(StalledStream, AHeldStreamDoesNotStall)
 {
-    add();
-    ASSERT_TRUE(statusSays("paused")) << status();
-    EXPECT_FALSE(statusSays("lost", 3500ms)) << status();
+    struct Case {
+        const char* name;
+        bool playing;
+        bool decoding;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"paused", false, true, "paused"}, Case{"not decoding", true, false, "decoding off"}}) {
+        SCOPED_TRACE(c.name);
+        binding.removeCameras();
+        binding.setPlaying(c.playing);
+        binding.setDecoding(c.decoding);
+        add();
+        ASSERT_TRUE(statusSays(c.shown)) << status();
+        clock.setAhead(10s);
+        EXPECT_FALSE(statusSays("lost", 500ms)) << status();
+    }
 }
 
 // Pausing and playing again, as every accepted settings change does, keeps

@@ -11,6 +11,7 @@
 #include "LivePicture.h"
 #include "LoopbackPort.h"
 #include "RecordingDialogs.h"
+#include "SetAheadClock.h"
 #include "StreamingPlayer.h"
 #include "Trace.h"
 #include "TracingPlayer.h"
@@ -58,7 +59,7 @@ protected:
         StreamingSettings settings;
         settings.trace = &trace;
         settings.talkSource = TalkSource::Tone;
-        settings.clock = [this] { return clock; };
+        settings.clock = &clock;
         streaming = new StreamingPlayer(settings);
         traced = std::make_unique<TracingPlayer>(*streaming, trace);
         form = std::make_unique<Form1>(*traced, streaming, dialogs, console, root.filePath("bin").toStdString(),
@@ -103,7 +104,7 @@ protected:
     CamsimProcess camsim{1};
     RecordingDialogs dialogs;
     Trace trace;
-    std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
+    SetAheadClock clock;
     StreamingPlayer* streaming = nullptr; // the window's once placed in it
     std::unique_ptr<TracingPlayer> traced;
     std::unique_ptr<Form1> form;
@@ -289,9 +290,9 @@ TEST_F(WindowTruth, ANoteLastsTenSecondsOrUntilTheNextCallAndTheWholeLineIsTheTo
     const QString note = "No camera: nothing to move";
     c().motion.imgLeft->click();
     ASSERT_EQ(streaming->statusLine(), note);
-    clock += 9s;
+    clock.setAhead(9s);
     EXPECT_EQ(streaming->statusLine(), note);
-    clock += 1s;
+    clock.setAhead(1s);
     EXPECT_EQ(streaming->statusLine(), "No camera") << "ten seconds on";
 
     c().motion.imgLeft->click();
