@@ -16,7 +16,6 @@
 #include "Trace.h"
 #include "WaitForEvents.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -87,16 +86,7 @@ protected:
     }
 
     // camsim's log lines of its subscriptions, oldest first.
-    std::vector<QJsonObject> subscriptions() const
-    {
-        std::vector<QJsonObject> lines;
-        QFile log(camsimLog);
-        if (log.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : log.readAll().split('\n'))
-                if (const QJsonObject object = QJsonDocument::fromJson(line).object(); object.contains("subscription"))
-                    lines.push_back(object);
-        return lines;
-    }
+    std::vector<QJsonObject> subscriptions() const { return loggedObjects(camsimLog.toStdString(), "subscription"); }
     int subscriptionChanges(int id, const char* change) const
     {
         int count = 0;

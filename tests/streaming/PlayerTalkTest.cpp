@@ -17,7 +17,6 @@
 #include "WaitForEvents.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -90,16 +89,7 @@ public:
 };
 
 // camsim's line for a back-channel session, written as the session ends.
-std::vector<QJsonObject> backChannels(const QString& log)
-{
-    std::vector<QJsonObject> sessions;
-    QFile file(log);
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (const QJsonObject object = QJsonDocument::fromJson(line).object(); object.contains("backchannel"))
-                sessions.push_back(object);
-    return sessions;
-}
+std::vector<QJsonObject> backChannels(const QString& log) { return loggedObjects(log.toStdString(), "backchannel"); }
 
 // Talks to camsim for two and a half seconds: camsim hears 1 kHz while talk
 // is on, and nothing after Talk(false). `note`: what the status line and the
@@ -141,7 +131,7 @@ void talksAt1kHz(PlayerTalk& test, TalkSource source, const char* note)
     }
     // The camera's picture ends with it; by then no other back channel came.
     test.binding->removeCameras();
-    EXPECT_TRUE(waitUntil([&] { return linesWith(test.camsimLog, {"\"rtsp\":"}) > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return !logLinesWith(test.camsimLog.toStdString(), {"\"rtsp\":"}).empty(); }));
     EXPECT_EQ(backChannels(test.camsimLog).size(), sessionsBefore + 1);
     EXPECT_TRUE(test.codes.empty()) << "talk was released: " << test.codes.front();
     test.player.reset();

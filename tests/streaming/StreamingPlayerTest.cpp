@@ -2,6 +2,7 @@
 // and steer the camera, RTSP and a decoder for its picture. Tests wait on the
 // player's signals and camsim's status, never on a fixed sleep.
 #include "CamsimCamera.h"
+#include "LogLines.h"
 #include "CamsimProcess.h"
 #include "FailureOf.h"
 #include "HeadStatus.h"
@@ -29,7 +30,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -663,14 +663,7 @@ protected:
         return file;
     }
     // camsim logs each RTSP session as it ends, and each ONVIF call.
-    int logged(const std::string& words) const
-    {
-        std::ifstream in(logFile());
-        int lines = 0;
-        for (std::string line; std::getline(in, line);)
-            lines += line.find(words) != std::string::npos;
-        return lines;
-    }
+    int logged(const std::string& words) const { return static_cast<int>(logLinesWith(logFile(), {words}).size()); }
 };
 
 TEST_F(LoggedCamera, PauseAndPlayKeepTheSession)
