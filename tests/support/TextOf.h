@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <vector>
 
 // What a shell command writes on its standard output, once it has ended
 // (an independent peer: node, ffprobe, curl); empty when it cannot start.
@@ -16,14 +14,4 @@ inline std::string commandOutput(const std::string& command)
         pclose(pipe);
     }
     return text;
-}
-
-// The lines of a text file (a log, a trace), without their line ends.
-inline std::vector<std::string> linesOf(const std::string& file)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }

@@ -9,7 +9,7 @@
 #include "JobsimProcess.h"
 #include "RecordingDialogs.h"
 #include "StreamingPlayer.h"
-#include "TextOf.h"
+#include "LogLines.h"
 #include "Trace.h"
 #include "TraceWindow.h"
 #include "TracingPlayer.h"
@@ -145,7 +145,7 @@ TEST_F(ConsoleTrace, ACameraAddDoOnAndARefusedSettingAreTracedWithoutPasswords)
         EXPECT_LE(model.entryAt(row - 1)->time, model.entryAt(row)->time) << "rows in the order their calls began";
 
     // The file has every entry the window has, each as it ended.
-    std::vector<std::string> lines = linesOf(traceFile);
+    std::vector<std::string> lines = logLines(traceFile);
     std::vector<std::string> shown;
     for (int row = 0; row < model.rowCount(); ++row)
         shown.push_back(model.entryAt(row)->toJson());

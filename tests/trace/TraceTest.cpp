@@ -1,5 +1,5 @@
 // The trace's own behaviour: what it keeps, what it writes.
-#include "TextOf.h"
+#include "LogLines.h"
 #include "Trace.h"
 
 #include <QTemporaryDir>
@@ -93,10 +93,7 @@ TEST(Trace, EveryEntryIsAppendedAsItHappens)
         EXPECT_NE(written.find("\"what\":\"first\""), std::string::npos) << "written before the next entry";
     }
     trace.add(entryNamed("second"));
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = logLines(file);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "{\"earlier\":true}");
 }
@@ -151,10 +148,10 @@ TEST(Trace, ALaterFileTakesOverAndTheEarlierIsClosed)
 
     EXPECT_EQ(descriptorsOn(first), 0) << "the earlier file is still open";
     EXPECT_EQ(descriptorsOn(second), 1);
-    const std::vector<std::string> earlier = linesOf(first);
+    const std::vector<std::string> earlier = logLines(first);
     ASSERT_EQ(earlier.size(), 1u);
     EXPECT_NE(earlier[0].find("\"what\":\"one\""), std::string::npos) << earlier[0];
-    const std::vector<std::string> later = linesOf(second);
+    const std::vector<std::string> later = logLines(second);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_NE(later[0].find("\"what\":\"two\""), std::string::npos) << later[0];
 }
