@@ -20,7 +20,9 @@
 
 #include <glib-unix.h>
 #include <gst/gst.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -31,10 +33,9 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <condition_variable>
-#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -78,8 +79,10 @@ int writeFrames(const CamsimOptions& options, const StreamSetup& streams)
     return 0;
 }
 
-// Once camsim is told to stop it ends within this, whatever its clients do.
-constexpr auto StopTime = std::chrono::milliseconds(1800);
+// Once camsim is told to stop it ends within this, whatever its clients do,
+// counted from the signal's arrival (the main loop may be busy when it
+// comes), with room left for the process's own teardown.
+constexpr long StopLimitMs = 1500;
 // Of that, the RTSP clients have this to close.
 constexpr auto RtspCloseLimit = std::chrono::milliseconds(1000);
 
@@ -90,42 +93,60 @@ constexpr auto RtspCloseLimit = std::chrono::milliseconds(1000);
     _exit(1);
 }
 
-// From the first stop signal on, a second one or the time limit ends
-// camsim at once, so a stop never hangs however a cleanup goes. Finished
-// once everything is released, before the process's own exit.
-class StopLimit {
+// The stop signals (SIGTERM, SIGINT): the first starts the time limit at
+// once, in the handler, and wakes the main loop to stop cleanly; a second
+// one, or the limit (SIGALRM), ends camsim at once, so a stop never hangs
+// however a cleanup goes. Finished once everything is released, before the
+// process's own exit.
+class StopSignals {
 public:
-    ~StopLimit() { finish(); }
-
-    void start()
+    StopSignals()
     {
-        struct sigaction atOnce {};
-        atOnce.sa_handler = [](int) { endNow("camsim: stopped at once\n"); };
-        sigaction(SIGTERM, &atOnce, nullptr);
-        sigaction(SIGINT, &atOnce, nullptr);
-        watch_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            if (!finished_.wait_for(lock, StopTime, [this] { return done_; }))
-                endNow("camsim: stopping took too long; ended at once\n");
-        });
+        if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error("cannot make the stop signal's pipe");
+        wakeFd_ = wake_[1];
+        struct sigaction stop {};
+        stop.sa_handler = &StopSignals::stopAsked;
+        sigaction(SIGTERM, &stop, nullptr);
+        sigaction(SIGINT, &stop, nullptr);
+        struct sigaction limit {};
+        limit.sa_handler = [](int) { endNow("camsim: stopping took too long; ended at once\n"); };
+        sigaction(SIGALRM, &limit, nullptr);
     }
+    ~StopSignals()
+    {
+        finish();
+        close(wake_[0]);
+        close(wake_[1]);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // Readable once a stop was asked.
+    int asked() const { return wake_[0]; }
+    // Everything released: the limit no longer runs.
     void finish()
     {
-        if (!watch_.joinable())
-            return;
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        finished_.notify_all();
-        watch_.join();
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
-    std::thread watch_;
+    static void stopAsked(int)
+    {
+        if (stopping_)
+            endNow("camsim: stopped at once\n");
+        stopping_ = 1;
+        itimerval limit{};
+        limit.it_value.tv_sec = StopLimitMs / 1000;
+        limit.it_value.tv_usec = StopLimitMs % 1000 * 1000;
+        setitimer(ITIMER_REAL, &limit, nullptr);
+        (void)!write(wakeFd_, "s", 1);
+    }
+
+    static inline volatile sig_atomic_t stopping_ = 0;
+    static inline int wakeFd_ = -1;
+    int wake_[2] = {-1, -1};
 };
 
 OnvifSettings onvifSettings(const CamsimOptions& options, const std::string& password)
@@ -165,7 +186,7 @@ long descriptorsNeeded(const CamsimOptions& options)
     return static_cast<long>(options.cameras) * (options.listenRange.empty() ? 2 : 3) + 64;
 }
 
-int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& stopLimit)
+int serve(const CamsimOptions& options, const StreamSetup& streams, const StopSignals& stopSignals)
 {
     if (const std::string refusal = raiseDescriptorLimit(descriptorsNeeded(options)); !refusal.empty())
         throw std::runtime_error(refusal);
@@ -221,12 +242,13 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
     // Taken over before the addresses are told, so a stop that follows at
     // once still ends camsim cleanly.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    const auto quit = [](gpointer mainLoop) {
-        g_main_loop_quit(static_cast<GMainLoop*>(mainLoop));
-        return gboolean(G_SOURCE_CONTINUE);
-    };
-    const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
-    const guint terminate = g_unix_signal_add(SIGTERM, quit, loop);
+    const guint stopAsked = g_unix_fd_add(
+        stopSignals.asked(), G_IO_IN,
+        [](gint, GIOCondition, gpointer mainLoop) {
+            g_main_loop_quit(static_cast<GMainLoop*>(mainLoop));
+            return gboolean(G_SOURCE_CONTINUE);
+        },
+        loop);
 
     // Discovery is an extra: a port another responder holds is reported,
     // and the cameras are served all the same.
@@ -279,9 +301,7 @@ int serve(const CamsimOptions& options, const StreamSetup& streams, StopLimit& s
         discovery->hello();
 
     g_main_loop_run(loop);
-    g_source_remove(interrupt);
-    g_source_remove(terminate);
-    stopLimit.start();
+    g_source_remove(stopAsked);
     g_main_loop_unref(loop);
     if (!rtsp.stop(RtspCloseLimit))
         endNow("camsim: RTSP clients did not close in time; ended at once\n");
@@ -315,16 +335,20 @@ int main(int argc, char** argv)
         return 0;
     }
     gst_init(nullptr, nullptr);
-    StopLimit stopLimit;
+    std::optional<StopSignals> stopSignals; // serving only: writing frames ends at a signal as any program
     int status = 1;
     try {
         const StreamSetup streams = StreamSetup::make(options.streams, options.codec, options.audio);
-        status = options.writeFrames.empty() ? serve(options, streams, stopLimit) : writeFrames(options, streams);
+        if (options.writeFrames.empty())
+            status = serve(options, streams, stopSignals.emplace());
+        else
+            status = writeFrames(options, streams);
     } catch (const std::exception& error) {
         std::cerr << "camsim: " << error.what() << "\n";
     }
     // Everything of GStreamer is released by now; this frees what it keeps.
     gst_deinit();
-    stopLimit.finish();
+    if (stopSignals)
+        stopSignals->finish();
     return status;
 }
