@@ -17,7 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -43,15 +45,19 @@ struct Identity {
     std::string name, serial, mac, reference;
 };
 
-// Each camera's identity as it answers it, asked on a few threads at once.
-std::vector<Identity> identities(const std::vector<const CameraAddresses*>& cameras)
+// Each camera's identity as it answers it, asked on a few threads at once,
+// until `deadline`: a camera not asked by then has an empty identity, so a
+// camsim that stops answering fails the test with its standard error rather
+// than running out CTest's time.
+std::vector<Identity> identities(const std::vector<const CameraAddresses*>& cameras,
+                                 std::chrono::steady_clock::time_point deadline)
 {
     std::vector<Identity> found(cameras.size());
     std::atomic<std::size_t> next = 0;
     std::vector<std::thread> askers;
     for (int t = 0; t < 8; ++t)
         askers.emplace_back([&] {
-            for (std::size_t k; (k = next++) < cameras.size();) {
+            for (std::size_t k; std::chrono::steady_clock::now() < deadline && (k = next++) < cameras.size();) {
                 const CameraAddresses& camera = *cameras[k];
                 found[k].name = camera.name;
                 const SoapReply information = deviceCall(camera, "<tds:GetDeviceInformation/>", true);
@@ -84,7 +90,9 @@ TEST(CamsimSite, TwoProcessesOfOneSiteShareNoIdentity)
     for (int k = 0; k < perProcess; ++k)
         cameras.push_back(&second.camera(k));
     cameras.push_back(&elsewhere.camera(0));
-    const std::vector<Identity> found = identities(cameras);
+    const std::vector<Identity> found = identities(cameras, std::chrono::steady_clock::now() + std::chrono::seconds(45));
+    const auto unasked = std::count_if(found.begin(), found.end(), [](const Identity& c) { return c.serial.empty(); });
+    ASSERT_EQ(unasked, 0) << unasked << " of " << found.size() << " cameras not asked within 45 s";
 
     std::set<std::string> names, serials, macs, references;
     for (std::size_t k = 0; k < 2 * perProcess; ++k) {
