@@ -4,12 +4,12 @@
 // stamps its frames as camera 0; a camera's own fault leaves the others'
 // streams alone.
 #include "CamsimProcess.h"
+#include "FrameStamp.h"
 #include "OnvifRequest.h"
 #include "PictureReading.h"
 #include "RtspViewer.h"
 #include "Scene.h"
 #include "TextOf.h"
-#include "faults/FrameStamp.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Camera.h"
 #include "FrameSource.h"
 #include "SharedStreams.h"
-#include "faults/TruthFile.h"
+#include "TruthFile.h"
 
 #include <gst/rtsp-server/rtsp-onvif-media-factory.h>
 #include <gst/rtsp-server/rtsp-onvif-media.h>
