@@ -38,6 +38,19 @@ std::string fileText(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What ffmpeg said of a stream, less its lines of a local UDP port already
+// taken: it starts at a random even port and tries the next pair, so a port
+// held by any other socket on the machine is no fault of the stream.
+std::string streamComplaints(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("bind failed: Address already in use") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
 struct Folder {
     Folder() : path(fs::temp_directory_path() / ("camsim-shared-" + std::to_string(getpid())))
     {
@@ -71,7 +84,7 @@ TEST(SharedStreams, AHundredCamerasWatchedAtOnceEachDecodeFromTheFirstFrame)
         const fs::path name = folder.path / std::to_string(k);
         SCOPED_TRACE("camera " + std::to_string(k + 1));
         EXPECT_EQ(fileText(name.string() + ".rc"), "0\n");
-        EXPECT_EQ(fileText(name.string() + ".err"), "");
+        EXPECT_EQ(streamComplaints(name.string() + ".err"), "");
         int frames = 0;
         std::ifstream out(name.string() + ".out");
         for (std::string line; std::getline(out, line);)
