@@ -101,10 +101,12 @@ TEST_P(CamsimLoginRule, DecidesWhichLoginsAreTaken)
         }
         const SoapReply reply = httpCall(camsim.onvifPort(), call);
         EXPECT_EQ(reply.status, GetParam().status[carried]) << rule << ", carried " << carried << ": " << reply.body;
-        if (reply.status == 401)
+        if (reply.status == 401) {
             EXPECT_FALSE(challengeFor(reply).empty()) << rule << ", carried " << carried;
-        if (reply.status != 200)
+        }
+        if (reply.status != 200) {
             EXPECT_EQ(reply.faultSubcode(), "ter:NotAuthorized") << rule << ", carried " << carried;
+        }
     }
 }
 

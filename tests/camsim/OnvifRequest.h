@@ -81,7 +81,7 @@ SoapReply httpCall(int port, const HttpCall& call);
 struct DigestAnswer {
     std::string user = "root";
     std::string password = "wren";
-    std::string algorithm; // empty: the first the camera offers
+    std::string algorithm{}; // empty: the first the camera offers
     std::uint32_t count = 1;
     std::string cnonce = "0a4f113b";
 };

@@ -31,8 +31,9 @@ TEST_P(SceneMotionAt, MovesWhenScheduledOrTriggered)
     EXPECT_EQ(motion.moving(Start + c.at), c.moving);
     const auto next = motion.nextChange(Start + c.at);
     EXPECT_EQ(next.has_value(), c.nextChange.has_value());
-    if (next && c.nextChange)
+    if (next && c.nextChange) {
         EXPECT_EQ(*next - Start, *c.nextChange);
+    }
 }
 
 const SceneMotion::Schedule Every20For4{20s, 4s};

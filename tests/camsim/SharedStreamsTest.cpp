@@ -4,12 +4,12 @@
 // stamps its frames as camera 0; a camera's own fault leaves the others'
 // streams alone.
 #include "CamsimProcess.h"
+#include "FrameStamp.h"
 #include "OnvifRequest.h"
 #include "PictureReading.h"
 #include "RtspViewer.h"
 #include "Scene.h"
 #include "TextOf.h"
-#include "faults/FrameStamp.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,19 @@ std::string fileText(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What ffmpeg said of a stream, less its lines of a local UDP port already
+// taken: it starts at a random even port and tries the next pair, so a port
+// held by any other socket on the machine is no fault of the stream.
+std::string streamComplaints(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("bind failed: Address already in use") == std::string::npos)
+            kept += line + "\n";
+    return kept;
 }
 
 struct Folder {
@@ -71,7 +84,7 @@ TEST(SharedStreams, AHundredCamerasWatchedAtOnceEachDecodeFromTheFirstFrame)
         const fs::path name = folder.path / std::to_string(k);
         SCOPED_TRACE("camera " + std::to_string(k + 1));
         EXPECT_EQ(fileText(name.string() + ".rc"), "0\n");
-        EXPECT_EQ(fileText(name.string() + ".err"), "");
+        EXPECT_EQ(streamComplaints(name.string() + ".err"), "");
         int frames = 0;
         std::ifstream out(name.string() + ".out");
         for (std::string line; std::getline(out, line);)

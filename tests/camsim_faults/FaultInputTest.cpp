@@ -1,12 +1,12 @@
 // What camsim reads from outside for its faults and its audit, on its own:
 // schedule lines and fault requests, the frame stamp in an access unit, and
 // the audit's reading of a run of frame numbers.
+#include "FaultSchedule.h"
+#include "FrameAudit.h"
 #include "FrameRenderer.h"
+#include "FrameStamp.h"
+#include "PictureCounter.h"
 #include "Scene.h"
-#include "audit/FrameAudit.h"
-#include "audit/PictureCounter.h"
-#include "faults/FaultSchedule.h"
-#include "faults/FrameStamp.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // faults each within its bounds, or std::invalid_argument naming the line.
 #include "FuzzCheck.h"
 
-#include "faults/FaultSchedule.h"
+#include "FaultSchedule.h"
 
 #include <cstddef>
 #include <cstdint>

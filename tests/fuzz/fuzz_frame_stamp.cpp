@@ -4,7 +4,7 @@
 // again, reads back the same.
 #include "FuzzCheck.h"
 
-#include "faults/FrameStamp.h"
+#include "FrameStamp.h"
 
 #include <cstddef>
 #include <cstdint>

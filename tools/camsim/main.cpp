@@ -1,3 +1,4 @@
+#include "AuditCommand.h"
 #include "Camera.h"
 #include "CameraIdentity.h"
 #include "CamsimLog.h"
@@ -5,6 +6,7 @@
 #include "DescriptorLimit.h"
 #include "DeviceService.h"
 #include "DiscoveryResponder.h"
+#include "FaultController.h"
 #include "FrameRenderer.h"
 #include "ListeningSocket.h"
 #include "OnvifEndpoint.h"
@@ -13,10 +15,8 @@
 #include "SharedStreams.h"
 #include "SiteCommand.h"
 #include "SnapshotEncoder.h"
+#include "TruthFile.h"
 #include "VerdictCommand.h"
-#include "audit/AuditCommand.h"
-#include "faults/FaultController.h"
-#include "faults/TruthFile.h"
 
 #include <glib-unix.h>
 #include <gst/gst.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "faults/FrameStamp.h"
+#include "FrameStamp.h"
 
 #include <cstdint>
 #include <optional>

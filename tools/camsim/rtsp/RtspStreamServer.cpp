@@ -4,7 +4,7 @@
 #include "Camera.h"
 #include "FrameSource.h"
 #include "SharedStreams.h"
-#include "faults/TruthFile.h"
+#include "TruthFile.h"
 
 #include <gst/rtsp-server/rtsp-onvif-media-factory.h>
 #include <gst/rtsp-server/rtsp-onvif-media.h>
@@ -34,7 +34,7 @@ struct RtspStreamServer::Client {
     std::string path; // of the first PLAY
     std::chrono::steady_clock::time_point started;
     std::string end = "closed"; // teardown, closed, cut, expired
-    std::string session;        // its id, once SETUP made one
+    std::string session{};      // its id, once SETUP made one
     int timeout = 0;            // the session's, in seconds
     bool closed = false;
     bool backChannel = false; // the session carries the client's sound (talk)

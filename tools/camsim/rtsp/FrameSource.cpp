@@ -1,7 +1,7 @@
 #include "FrameSource.h"
 
 #include "Camera.h"
-#include "faults/TruthFile.h"
+#include "TruthFile.h"
 
 #include <gst/video/video.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "FrameRenderer.h"
 #include "GstOwners.h"
-#include "faults/StreamTap.h"
+#include "StreamTap.h"
 
 #include <gst/app/gstappsrc.h>
 

@@ -2,11 +2,11 @@
 
 #include "AsciiCase.h"
 #include "Camera.h"
+#include "FaultController.h"
 #include "QueryValues.h"
 #include "SoapFault.h"
 #include "SoapRequest.h"
 #include "SoapResponse.h"
-#include "faults/FaultController.h"
 
 
 namespace {

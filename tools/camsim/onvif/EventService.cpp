@@ -6,8 +6,8 @@
 #include "SoapRequest.h"
 #include "SoapResponse.h"
 #include "Trimmed.h"
+#include "TruthFile.h"
 #include "UtcText.h"
-#include "faults/TruthFile.h"
 
 #include <algorithm>
 #include <cerrno>

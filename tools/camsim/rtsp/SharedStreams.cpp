@@ -1,9 +1,9 @@
 #include "SharedStreams.h"
 
 #include "FrameSource.h"
-#include "faults/FrameStamp.h"
-#include "faults/StreamTap.h"
-#include "faults/TruthFile.h"
+#include "FrameStamp.h"
+#include "StreamTap.h"
+#include "TruthFile.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>

@@ -1,10 +1,10 @@
 #pragma once
+#include "CameraFaults.h"
 #include "ImagingValues.h"
 #include "PtzMotion.h"
 #include "Scene.h"
 #include "SceneMotion.h"
 #include "StreamProfile.h"
-#include "faults/CameraFaults.h"
 
 #include <optional>
 #include <string>
