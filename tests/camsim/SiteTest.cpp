@@ -76,13 +76,22 @@ std::vector<Identity> identities(const std::vector<const CameraAddresses*>& came
 // Two processes of one site, 1,000 cameras each, the second numbered on
 // from the first and on addresses of its own: across all 2,000 cameras no
 // name, serial number, hardware address or discovery reference is shared.
-// A camera of another site with the same number differs from both.
+// A camera of another site with the same number differs from both. Under
+// the sanitizers camsim serves each request many times slower, and beside
+// other tests on a busy machine 6,000 requests took over a minute: there,
+// 300 cameras each (numbers still past 256, so the identities' second byte
+// counts too).
 TEST(CamsimSite, TwoProcessesOfOneSiteShareNoIdentity)
 {
+#ifdef ORVANE_SANITIZED
+    const int perProcess = 300;
+#else
     const int perProcess = 1000;
+#endif
     CamsimProcess first(perProcess, {"--site", "north", "--first-camera", "1"});
     CamsimProcess second(perProcess,
-                         {"--site", "north", "--first-camera", "1001", "--listen-range", "127.0.6.1-127.0.9.232"});
+                         {"--site", "north", "--first-camera", std::to_string(perProcess + 1), "--listen-range",
+                          "127.0.6.1-127.0.9.232"});
     CamsimProcess elsewhere(1, {"--site", "south"});
     std::vector<const CameraAddresses*> cameras;
     for (int k = 0; k < perProcess; ++k)
